@@ -1,0 +1,7 @@
+#include "agent/Application.h"
+
+namespace tolva {
+
+int Application::main(const std::vector<std::string>&) { return 0; }
+
+}  // namespace tolva

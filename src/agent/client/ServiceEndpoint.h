@@ -1,0 +1,14 @@
+#pragma once
+
+// The screening service's address and trust anchor, fixed when the program is built.
+// Each executable compiles ServiceEndpoint.cpp with its own values, so the production
+// program and the test variant share every other source.
+namespace tolva {
+
+// Base address of the screening service: "https" and a host (a test build may add a port).
+const char* builtInServiceUrl();
+
+// PEM bundle to trust instead of the platform's store; empty for the platform's store.
+const char* builtInServiceCaFile();
+
+}  // namespace tolva

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "agent/config/FieldListMap.h"
+
+namespace tolva {
+
+// The bound field-list settings (prefix tolva.mx-configs): empty when made, filled once at
+// start-up by the settings binding, read by the screening for every message.
+class MxConfig {
+ public:
+  MxConfig() = default;
+
+  // The field lists in visiting order; the same map for the object's whole life.
+  FieldListMap& getList() { return list_; }
+  const FieldListMap& getList() const { return list_; }
+
+ private:
+  FieldListMap list_;
+};
+
+}  // namespace tolva
