@@ -119,25 +119,22 @@ std::string fromNamedCharset(std::string_view body, std::string_view charset) {
   while (true) {
     char* o = buffer.data();
     std::size_t oLeft = buffer.size();
-    const std::size_t r = inLeft > 0 ? iconv(cd, &in, &inLeft, &o, &oLeft) : iconv(cd, nullptr, nullptr, &o, &oLeft);
+    const std::size_t r = inLeft > 0 ? iconv(cd, &in, &inLeft, &o, &oLeft)
+                                     : iconv(cd, nullptr, nullptr, &o, &oLeft);
     const int err = errno;
     out.append(buffer.data(), buffer.size() - oLeft);
     if (r != static_cast<std::size_t>(-1)) {
       if (inLeft == 0) break;
-      continue;
-    }
-    if (err == E2BIG) continue;
-    // An ill-formed byte (EILSEQ) or an incomplete sequence at the end (EINVAL).
-    appendUtf8(out, kReplacementCharacter);
-    if (err == EINVAL || inLeft <= 1) {
-      if (err == EINVAL) break;
+    } else if (err == EILSEQ) {
+      // A byte the charset cannot map: replace it and go on after it.
+      appendUtf8(out, kReplacementCharacter);
       ++in;
       --inLeft;
-      if (inLeft == 0) break;
-      continue;
+    } else if (err != E2BIG) {
+      // An incomplete sequence at the end (EINVAL), or anything else iconv gives up on.
+      appendUtf8(out, kReplacementCharacter);
+      break;
     }
-    ++in;
-    --inLeft;
   }
   iconv_close(cd);
   return out;

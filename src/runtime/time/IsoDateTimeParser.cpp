@@ -32,6 +32,18 @@ class Cursor {
     }
     return value;
   }
+  // Exactly `count` digits into `value`, or false with the cursor left where it was.
+  bool tryDigits(int count, int& value) {
+    if (pos_ + static_cast<std::size_t>(count) > text_.size()) return false;
+    int v = 0;
+    for (int k = 0; k < count; ++k) {
+      if (!isDigit(text_[pos_ + static_cast<std::size_t>(k)])) return false;
+      v = v * 10 + (text_[pos_ + static_cast<std::size_t>(k)] - '0');
+    }
+    pos_ += static_cast<std::size_t>(count);
+    value = v;
+    return true;
+  }
   // Between `min` and `max` digits, as many as stand there; returns the count in `count`.
   std::int64_t digitRun(int min, int max, int& count) {
     std::int64_t value = 0;
@@ -70,27 +82,27 @@ std::int64_t readYear(Cursor& in) {
   return in.digits(4);
 }
 
+// A malformed offset is reported at its first character.
 std::int32_t readOffset(Cursor& in) {
   if (in.accept('Z')) return 0;
+  const std::size_t start = in.position();
+  const auto bad = [&in, start]() {
+    in.skipTo(start);
+    in.fail();
+  };
   const bool negative = in.peek('-');
-  if (!in.accept('+') && !in.accept('-')) in.fail();
-  const int hours = in.digits(2);
-  int minutes = 0, seconds = 0;
+  if (!in.accept('+') && !in.accept('-')) bad();
+  int hours = 0, minutes = 0, seconds = 0;
+  if (!in.tryDigits(2, hours)) bad();
   if (in.accept(':')) {
-    minutes = in.digits(2);
-    if (in.accept(':')) seconds = in.digits(2);
-  } else if (in.rest().size() >= 2 && isDigit(in.rest()[0])) {
+    if (!in.tryDigits(2, minutes)) bad();
+    if (in.accept(':') && !in.tryDigits(2, seconds)) bad();
+  } else if (in.tryDigits(2, minutes)) {
     // hhmm without the colon: only where the text ends or the bracketed zone follows.
-    const std::size_t at = in.position();
-    minutes = in.digits(2);
-    if (!in.atEnd() && !in.peek('[')) {
-      in.skipTo(at);
-      in.fail();
-    }
+    if (!in.atEnd() && !in.peek('[')) bad();
   }
-  if (hours > 18 || minutes > 59 || seconds > 59) in.fail();
   const std::int32_t total = hours * 3600 + minutes * 60 + seconds;
-  if (total > ZonedDateTime::kMaxOffsetSeconds) in.fail();
+  if (minutes > 59 || seconds > 59 || total > ZonedDateTime::kMaxOffsetSeconds) bad();
   return negative ? -total : total;
 }
 
@@ -119,15 +131,16 @@ ZonedDateTime IsoDateTimeParser::parse(std::string_view text) const {
   }
   const std::int32_t offset = readOffset(in);
   std::string region;
-  if (in.accept('[')) {
+  if (in.peek('[')) {
     const std::size_t close = in.rest().find(']');
-    if (close == std::string_view::npos || close == 0) in.fail();
-    region = std::string(in.rest().substr(0, close));
+    if (close == std::string_view::npos || close == 1) in.fail();
+    in.accept('[');
+    region = std::string(in.rest().substr(0, close - 1));
     if (!isKnownZoneId(region, zoneInfoDir_)) {
       throw DateTimeFailure("Text '" + std::string(text) +
                             "' could not be parsed: Unknown time-zone ID: " + region);
     }
-    in.skipTo(in.position() + close + 1);
+    in.skipTo(in.position() + close);
   }
   if (!in.atEnd()) in.fail();
   try {
