@@ -21,9 +21,9 @@ TEST(ExportTest, FilledExport) {
   e.setGenerationDate(ZonedDateTime::of(2024, 10, 1, 10, 0, 0, 500000000, 0));
   EXPECT_EQ(e.toString(),
             "Export(globalFileId=7, generationDate=2024-10-01T10:00:00.500Z, description=d)");
-  EXPECT_EQ(e.hashCode(),
-            ((59 + 7) * 59 + ZonedDateTime::of(2024, 10, 1, 10, 0, 0, 500000000, 0).hashCode()) * 59 +
-                static_cast<std::int32_t>('d'));
+  const auto dateHash = static_cast<std::uint32_t>(
+      ZonedDateTime::of(2024, 10, 1, 10, 0, 0, 500000000, 0).hashCode());
+  EXPECT_EQ(e.hashCode(), static_cast<std::int32_t>(((59u + 7u) * 59u + dateHash) * 59u + 'd'));
 }
 
 TEST(ExportTest, DatesOfTheSameInstantInOtherZonesDiffer) {
