@@ -31,6 +31,29 @@ ContentType contentTypeOf(const RawResponse& r) {
   return {type->toString(), type->charset(), type->isJson()};
 }
 
+// The credentials of the request: the "Authorization" values, whole and without their scheme
+// word. Failure messages never show them, even where the answer repeats them.
+std::vector<std::string> secretsOf(const HttpHeaders& headers) {
+  std::vector<std::string> secrets;
+  for (const auto& [name, value] : headers.fields()) {
+    if (!equalsIgnoreCase(name, "Authorization")) continue;
+    secrets.push_back(value);
+    if (std::size_t space = value.find(' '); space != std::string::npos) {
+      secrets.emplace_back(trimBlanks(std::string_view(value).substr(space + 1)));
+    }
+  }
+  return secrets;
+}
+
+// The reader's failure as the cause, with any credential it quotes from the body redacted.
+std::exception_ptr redactedCause(const Failure& failure, const std::vector<std::string>& secrets) {
+  std::exception_ptr original = std::current_exception();
+  if (!failure.message()) return original;
+  std::string message = redactSecrets(*failure.message(), secrets);
+  if (message == *failure.message()) return original;
+  return std::make_exception_ptr(Failure(failure.kind(), std::move(message), failure.cause()));
+}
+
 std::string extractionMessage(const std::string& typeName, const std::string& contentType) {
   return "Error while extracting response for type [" + typeName + "] and content type [" +
          contentType + "]";
@@ -65,17 +88,18 @@ bool RestClient::postForJson(std::string_view path, const HttpHeaders& headers,
   std::string url = baseUrl_ + "/" + std::string(path);
   RawResponse r = transport_->post(url, headers, body);
   ContentType contentType = contentTypeOf(r);
+  std::vector<std::string> secrets = secretsOf(headers);
 
   if (r.statusReceived) {
     // A body that broke off cannot be read: the status failure then shows "[no body]".
     std::string errorBody = r.failure ? std::string() : r.body;
     if (r.status >= 400 && r.status <= 499) {
       throw HttpClientErrorException(r.status, r.reasonPhrase, r.headers, std::move(errorBody),
-                                     contentType.charset);
+                                     contentType.charset, secrets);
     }
     if (r.status >= 500 && r.status <= 599) {
       throw HttpServerErrorException(r.status, r.reasonPhrase, r.headers, std::move(errorBody),
-                                     contentType.charset);
+                                     contentType.charset, secrets);
     }
     if (hasNoContent(r)) return false;
   }
@@ -87,8 +111,8 @@ bool RestClient::postForJson(std::string_view path, const HttpHeaders& headers,
   }
   try {
     read(r.body, contentType.charset);
-  } catch (const Failure&) {
-    throw RestClientException(extractionMessage(typeName, contentType.text), std::current_exception());
+  } catch (const Failure& failure) {
+    throw RestClientException(extractionMessage(typeName, contentType.text), redactedCause(failure, secrets));
   }
   return true;
 }

@@ -66,17 +66,30 @@ std::string escapeControls(std::string_view text) {
 
 }  // namespace
 
+std::string redactSecrets(std::string text, const std::vector<std::string>& secrets) {
+  constexpr std::string_view kRedacted = "[redacted]";
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kRedacted.size())) {
+      text.replace(at, secret.size(), kRedacted);
+    }
+  }
+  return text;
+}
+
 std::string statusMessage(int statusCode, const std::string& statusText, const std::string& body,
-                          const std::string& charset) {
+                          const std::string& charset, const std::vector<std::string>& secrets) {
   std::string out = std::to_string(statusCode) + " " + statusText + ": ";
   if (body.empty()) return out + "[no body]";
-  return out + "\"" + escapeControls(decodeToUtf8(body, charset)) + "\"";
+  return out + "\"" + escapeControls(redactSecrets(decodeToUtf8(body, charset), secrets)) + "\"";
 }
 
 RestClientResponseException::RestClientResponseException(std::string kind, int statusCode,
                                                          std::string statusText, HttpHeaders headers,
-                                                         std::string body, std::string charset)
-    : RestClientException(std::move(kind), statusMessage(statusCode, statusText, body, charset), nullptr),
+                                                         std::string body, std::string charset,
+                                                         const std::vector<std::string>& secrets)
+    : RestClientException(std::move(kind), statusMessage(statusCode, statusText, body, charset, secrets),
+                          nullptr),
       statusCode_(statusCode),
       statusText_(std::move(statusText)),
       headers_(std::move(headers)),
@@ -85,17 +98,19 @@ RestClientResponseException::RestClientResponseException(std::string kind, int s
 
 HttpClientErrorException::HttpClientErrorException(int statusCode, std::string statusText,
                                                    HttpHeaders headers, std::string body,
-                                                   std::string charset)
+                                                   std::string charset,
+                                                   const std::vector<std::string>& secrets)
     : RestClientResponseException(kindFor("HttpClientErrorException", clientErrorName(statusCode)),
                                   statusCode, std::move(statusText), std::move(headers),
-                                  std::move(body), std::move(charset)) {}
+                                  std::move(body), std::move(charset), secrets) {}
 
 HttpServerErrorException::HttpServerErrorException(int statusCode, std::string statusText,
                                                    HttpHeaders headers, std::string body,
-                                                   std::string charset)
+                                                   std::string charset,
+                                                   const std::vector<std::string>& secrets)
     : RestClientResponseException(kindFor("HttpServerErrorException", serverErrorName(statusCode)),
                                   statusCode, std::move(statusText), std::move(headers),
-                                  std::move(body), std::move(charset)) {}
+                                  std::move(body), std::move(charset), secrets) {}
 
 UnknownContentTypeException::UnknownContentTypeException(const std::string& typeName,
                                                          std::string contentType, int statusCode,

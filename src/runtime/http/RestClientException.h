@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "runtime/failure/Failure.h"
 #include "runtime/http/HttpHeaders.h"
@@ -47,7 +48,8 @@ class RestClientResponseException : public RestClientException {
 
  protected:
   RestClientResponseException(std::string kind, int statusCode, std::string statusText,
-                              HttpHeaders headers, std::string body, std::string charset);
+                              HttpHeaders headers, std::string body, std::string charset,
+                              const std::vector<std::string>& secrets);
 
  private:
   int statusCode_;
@@ -61,16 +63,22 @@ class RestClientResponseException : public RestClientException {
 // "HttpClientErrorException.Unauthorized" for 401.
 class HttpClientErrorException : public RestClientResponseException {
  public:
+  // `secrets` (such as the request's credentials) never show in the message, even where
+  // the body repeats them.
   HttpClientErrorException(int statusCode, std::string statusText, HttpHeaders headers,
-                           std::string body, std::string charset);
+                           std::string body, std::string charset,
+                           const std::vector<std::string>& secrets = {});
 };
 
 // Status 500 to 599; the kind names the status where it has a name, e.g.
 // "HttpServerErrorException.InternalServerError" for 500.
 class HttpServerErrorException : public RestClientResponseException {
  public:
+  // `secrets` (such as the request's credentials) never show in the message, even where
+  // the body repeats them.
   HttpServerErrorException(int statusCode, std::string statusText, HttpHeaders headers,
-                           std::string body, std::string charset);
+                           std::string body, std::string charset,
+                           const std::vector<std::string>& secrets = {});
 };
 
 // An answer with content whose content type no reader here handles.
@@ -95,8 +103,12 @@ class UnknownContentTypeException : public RestClientException {
 
 // The message of an error status: code, space, status text, ": ", then "[no body]" or the
 // body decoded in `charset` (UTF-8 when empty) between double quotation marks, with line
-// feeds and carriage returns as "<EOL>" and other control characters as "?".
+// feeds and carriage returns as "<EOL>" and other control characters as "?", and each of
+// `secrets` that the body holds as "[redacted]".
 std::string statusMessage(int statusCode, const std::string& statusText, const std::string& body,
-                          const std::string& charset);
+                          const std::string& charset, const std::vector<std::string>& secrets = {});
+
+// The text with every occurrence of each non-empty secret replaced by "[redacted]".
+std::string redactSecrets(std::string text, const std::vector<std::string>& secrets);
 
 }  // namespace tolva::http

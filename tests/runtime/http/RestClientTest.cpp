@@ -485,3 +485,36 @@ TEST_F(RestClientTlsTest, WithoutTheCaThePlatformStoreDoesNotTrustTheTestService
 
 }  // namespace
 }  // namespace tolva::http
+
+namespace tolva::http {
+namespace {
+
+// A service that repeats the request's credentials in its answer does not get them shown.
+TEST_F(RestClientTest, NeverShowsTheCredentialsAnAnswerRepeats) {
+  const std::string echo = "bad key secret-key-123 in Authorization: ApiKey secret-key-123";
+  server.enqueue(rawReply(401, "Unauthorized", {{"Content-Length", std::to_string(echo.size())}}, echo));
+  server.enqueue(jsonReply("key secret-key-123"));
+  RestClient c = client();
+  auto failureText = [&] {
+    try {
+      Outcome outcome;
+      c.postForJson("sanctions/query", requestHeaders(), "{}", kType,
+                    [](std::string_view body, std::string_view) {
+                      if (body != "{}") throw Failure("HttpMessageNotReadableException",
+                                                      "JSON parse error: Unrecognized token '" + std::string(body) + "'");
+                    });
+    } catch (const RestClientException&) {
+      return describeFailure(std::current_exception());
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failureText(), "HttpClientErrorException.Unauthorized: 401 Unauthorized: "
+                         "\"bad key [redacted] in Authorization: [redacted]\"\n");
+  EXPECT_EQ(failureText(),
+            "RestClientException: Error while extracting response for type [tolva.dto.SanctionsQueryResponse] "
+            "and content type [application/json]\n"
+            "Caused by: HttpMessageNotReadableException: JSON parse error: Unrecognized token 'key [redacted]'\n");
+}
+
+}  // namespace
+}  // namespace tolva::http
