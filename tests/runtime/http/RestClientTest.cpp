@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "runtime/http/RestClientException.h"
 #include "support/TestServer.h"
@@ -442,6 +443,39 @@ TEST(RestClientTransportTest, AnotherSchemeIsNotUsed) {
   RestClient c = RestClient::Builder().baseUrl("file:///etc").build();
   std::string report = resourceAccessFailure(c);
   EXPECT_EQ(report.rfind("ResourceAccessException: I/O error on POST request for \"file:///etc/sanctions/query\": ", 0), 0u)
+      << report;
+}
+
+TEST(RestClientTransportTest, AConnectionBrokenWhileSendingIsAResourceAccessFailure) {
+  // A peer that reads the start of the request and then resets the connection.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::thread peer([listener] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    char buffer[1024];
+    [[maybe_unused]] ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+  });
+  std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  RestClient c = RestClient::Builder().baseUrl(base).build();
+  Outcome outcome;
+  std::string report;
+  try {
+    c.postForJson("sanctions/query", requestHeaders(), std::string(16 << 20, 'x'), kType, recorder(outcome));
+  } catch (const RestClientException&) {
+    report = describeFailure(std::current_exception());
+  }
+  peer.join();
+  ::close(listener);
+  EXPECT_EQ(report.rfind("ResourceAccessException: I/O error on POST request for \"" + base + "/sanctions/query\": ", 0), 0u)
       << report;
 }
 
