@@ -3,10 +3,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -508,6 +513,66 @@ TEST_F(RestClientTlsTest, RejectsAnUntrustedCertificate) {
       << report;
   EXPECT_NE(report.find("\nCaused by: SSLHandshakeException: "), std::string::npos) << report;
   EXPECT_TRUE(server.requests().empty());
+}
+
+// Writes a key and a certificate for `dnsName` alone, signed by the test CA, into `dir`.
+// Returns false when the CA cannot be loaded.
+bool makeCertificateFor(const std::string& dnsName, const std::string& dir) {
+  auto readPem = [](const std::string& path, auto reader) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    auto* value = f ? reader(f, nullptr, nullptr, nullptr) : nullptr;
+    if (f) std::fclose(f);
+    return value;
+  };
+  X509* caCert = readPem(test::testCaDir() + "/ca.pem", PEM_read_X509);
+  EVP_PKEY* caKey = readPem(test::testCaDir() + "/ca.key", PEM_read_PrivateKey);
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  bool ok = caCert && caKey && key && cert;
+  if (ok) {
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 4711);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(dnsName.c_str()), -1, -1, 0);
+    X509_set_issuer_name(cert, X509_get_subject_name(caCert));
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, caCert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, ("DNS:" + dnsName).c_str());
+    ok = san && X509_add_ext(cert, san, -1) == 1 && X509_sign(cert, caKey, EVP_sha256()) > 0;
+    X509_EXTENSION_free(san);
+  }
+  if (ok) {
+    FILE* certFile = std::fopen((dir + "/other.pem").c_str(), "w");
+    FILE* keyFile = std::fopen((dir + "/other.key").c_str(), "w");
+    ok = certFile && keyFile && PEM_write_X509(certFile, cert) == 1 &&
+         PEM_write_PrivateKey(keyFile, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (certFile) std::fclose(certFile);
+    if (keyFile) std::fclose(keyFile);
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  EVP_PKEY_free(caKey);
+  X509_free(caCert);
+  return ok;
+}
+
+TEST_F(RestClientTlsTest, RejectsATrustedCertificateForAnotherHostName) {
+  std::string dir = ::testing::TempDir() + "tolva-other-host-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  ASSERT_TRUE(makeCertificateFor("other-host.invalid", dir));
+  {
+    TestServer server(dir + "/other.pem", dir + "/other.key");
+    RestClient c = RestClient::Builder().baseUrl(server.baseUrl()).caFile(ca("ca.pem")).build();
+    std::string report = resourceAccessFailure(c);
+    EXPECT_NE(report.find("\nCaused by: SSLHandshakeException: "), std::string::npos) << report;
+    EXPECT_TRUE(server.requests().empty());
+  }
+  std::remove((dir + "/other.pem").c_str());
+  std::remove((dir + "/other.key").c_str());
+  ::rmdir(dir.c_str());
 }
 
 TEST_F(RestClientTlsTest, WithoutTheCaThePlatformStoreDoesNotTrustTheTestService) {
