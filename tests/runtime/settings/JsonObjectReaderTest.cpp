@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/settings/StartupFailure.h"
+#include "runtime/settings/SettingsTestSupport.h"
 
 namespace tolva::settings {
 namespace {
@@ -24,13 +24,9 @@ TEST(JsonObjectReaderTest, NestedMembersGiveDottedKeysAndArraysIndexedKeys) {
 
 TEST(JsonObjectReaderTest, InvalidJsonFailsWithoutQuotingTheText) {
   for (std::string text : {"{\"k\": secret-value", "[1]", "\"text\""}) {
-    try {
-      readJsonObject(text, "SPRING_APPLICATION_JSON");
-      ADD_FAILURE() << text;
-    } catch (const StartupFailure& failure) {
-      EXPECT_EQ(failure.message()->rfind("Cannot read SPRING_APPLICATION_JSON: ", 0), 0u);
-      EXPECT_EQ(failure.message()->find("secret"), std::string::npos) << *failure.message();
-    }
+    std::string message = testing::startupFailureMessage([&] { readJsonObject(text, "SPRING_APPLICATION_JSON"); });
+    EXPECT_EQ(message.rfind("Cannot read SPRING_APPLICATION_JSON: ", 0), 0u) << message;
+    EXPECT_EQ(message.find("secret"), std::string::npos) << message;
   }
 }
 

@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/settings/StartupFailure.h"
+#include "runtime/settings/SettingsTestSupport.h"
 
 namespace tolva::settings {
 namespace {
 
 using Entries = std::vector<PropertySource::Entry>;
 
-Entries entriesOf(std::string_view text) {
-  auto sources = readProperties(text, "test.properties");
-  EXPECT_EQ(sources.size(), 1u);
-  return sources.empty() ? Entries{} : sources.front().entries;
-}
+Entries entriesOf(std::string_view text) { return testing::onlyDocument(readProperties(text, "test.properties")); }
 
 TEST(PropertiesReaderTest, SeparatorsBetweenKeyAndValue) {
   struct Case {
@@ -71,12 +67,9 @@ TEST(PropertiesReaderTest, LaterDuplicateKeyWinsInFirstPlace) {
 
 TEST(PropertiesReaderTest, MalformedUnicodeEscapeFails) {
   for (std::string text : {"a=\\u12", "a=\\u12G4", "\\uZZZZ=b"}) {
-    try {
-      readProperties(text, "/x/application.properties");
-      ADD_FAILURE() << text;
-    } catch (const StartupFailure& failure) {
-      EXPECT_EQ(failure.message(), "Cannot read /x/application.properties: Malformed \\uxxxx encoding.");
-    }
+    EXPECT_EQ(testing::startupFailureMessage([&] { readProperties(text, "/x/application.properties"); }),
+              "Cannot read /x/application.properties: Malformed \\uxxxx encoding.")
+        << text;
   }
 }
 
@@ -125,12 +118,8 @@ TEST(PropertiesReaderTest, XmlThatIsNotThePropertiesFormFails) {
       {"<properties><item key='a'/></properties>", "unexpected element <item>"},
   };
   for (const auto& c : cases) {
-    try {
-      readPropertiesXml(c.xml, "f.xml");
-      ADD_FAILURE() << c.xml;
-    } catch (const StartupFailure& failure) {
-      EXPECT_EQ(failure.message()->rfind("Cannot read f.xml: " + c.message, 0), 0u) << *failure.message();
-    }
+    std::string message = testing::startupFailureMessage([&] { readPropertiesXml(c.xml, "f.xml"); });
+    EXPECT_EQ(message.rfind("Cannot read f.xml: " + c.message, 0), 0u) << message;
   }
 }
 

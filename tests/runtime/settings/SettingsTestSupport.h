@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "runtime/settings/Settings.h"
 
 namespace tolva::testing {
@@ -39,6 +41,24 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The message of the StartupFailure that `action` must throw ("" and a test failure if none).
+template <class Action>
+std::string startupFailureMessage(Action&& action) {
+  try {
+    action();
+  } catch (const StartupFailure& failure) {
+    return failure.message().value_or("");
+  }
+  ADD_FAILURE() << "no StartupFailure";
+  return "";
+}
+
+// The entries of the one document a reader gave.
+inline std::vector<settings::PropertySource::Entry> onlyDocument(const std::vector<settings::PropertySource>& documents) {
+  EXPECT_EQ(documents.size(), 1u);
+  return documents.empty() ? std::vector<settings::PropertySource::Entry>{} : documents.front().entries;
+}
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 

@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/settings/StartupFailure.h"
+#include "runtime/settings/SettingsTestSupport.h"
 
 namespace tolva::settings {
 namespace {
 
 using Entries = std::vector<PropertySource::Entry>;
 
-Entries entriesOf(std::string_view text) {
-  auto sources = readYaml(text, "test.yml");
-  EXPECT_EQ(sources.size(), 1u);
-  return sources.empty() ? Entries{} : sources.front().entries;
-}
+Entries entriesOf(std::string_view text) { return testing::onlyDocument(readYaml(text, "test.yml")); }
 
 TEST(YamlReaderTest, FlattensMappingsAndSequencesInDocumentOrder) {
   EXPECT_EQ(entriesOf("b:\n  z: 1\n  a: [x, y]\na:\n  - p\n  - q: r\n"),
@@ -49,12 +45,8 @@ TEST(YamlReaderTest, EmptyTextGivesNoSource) { EXPECT_TRUE(readYaml("", "f.yml")
 
 TEST(YamlReaderTest, InvalidYamlAndDuplicateKeysFail) {
   for (std::string text : {"a: [1, 2\n", "a: 1\na: 2\n", "a:\n  b: 1\n c: 2\n"}) {
-    try {
-      readYaml(text, "/x/application.yml");
-      ADD_FAILURE() << text;
-    } catch (const StartupFailure& failure) {
-      EXPECT_EQ(failure.message()->rfind("Cannot read /x/application.yml: ", 0), 0u) << *failure.message();
-    }
+    std::string message = testing::startupFailureMessage([&] { readYaml(text, "/x/application.yml"); });
+    EXPECT_EQ(message.rfind("Cannot read /x/application.yml: ", 0), 0u) << text << " -> " << message;
   }
 }
 
