@@ -60,6 +60,74 @@ std::string readWhole(const fs::path& file) {
   return content.str();
 }
 
+// Evaluates one profile expression: names, "!", "&", "|" and parentheses.
+class ProfileExpression {
+ public:
+  ProfileExpression(std::string_view text, const std::vector<std::string>& active) : text_(text), active_(active) {}
+
+  bool evaluate() {
+    bool value = expression();
+    skipBlanks();
+    if (pos_ != text_.size()) throw malformed();
+    return value;
+  }
+
+ private:
+  bool expression() {
+    bool value = unary();
+    while (true) {
+      skipBlanks();
+      if (pos_ >= text_.size() || (text_[pos_] != '&' && text_[pos_] != '|')) return value;
+      char op = text_[pos_++];
+      bool right = unary();
+      value = op == '&' ? (value && right) : (value || right);
+    }
+  }
+
+  bool unary() {
+    skipBlanks();
+    if (pos_ >= text_.size()) throw malformed();
+    if (text_[pos_] == '!') {
+      ++pos_;
+      return !unary();
+    }
+    if (text_[pos_] == '(') {
+      ++pos_;
+      bool value = expression();
+      skipBlanks();
+      if (pos_ >= text_.size() || text_[pos_] != ')') throw malformed();
+      ++pos_;
+      return value;
+    }
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && std::string_view("!&|() \t").find(text_[pos_]) == std::string_view::npos) ++pos_;
+    if (pos_ == start) throw malformed();
+    std::string_view name = text_.substr(start, pos_ - start);
+    return std::find(active_.begin(), active_.end(), name) != active_.end();
+  }
+
+  void skipBlanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+  }
+
+  StartupFailure malformed() const {
+    return StartupFailure("Malformed profile expression '" + std::string(text_) + "'");
+  }
+
+  std::string_view text_;
+  const std::vector<std::string>& active_;
+  std::size_t pos_ = 0;
+};
+
+// Whether any of the comma-separated profile expressions matches the active profiles.
+bool matchesProfiles(const std::string& expressions, const std::vector<std::string>& active) {
+  bool any = false;
+  for (const auto& expression : splitCommaList(expressions)) {
+    if (ProfileExpression(expression, active).evaluate()) any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 ConfigFileLoader::ConfigFileLoader(const PropertySources& outside, const PropertySource& builtIn,
@@ -183,9 +251,17 @@ void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector
   else documents = readYaml(content, name);
 
   for (auto& document : documents) {
+    PropertySources context({document, builtIn_});
+    std::vector<std::string> activation = listValues(document, "spring.config.activate.on-profile");
+    if (!activation.empty()) {
+      std::string expressions;
+      for (const auto& item : activation) expressions += (expressions.empty() ? "" : ",") + context.resolve(item);
+      document.onProfile = expressions;
+      out.push_back(std::move(document));
+      continue;  // its imports are not followed
+    }
     // Imports sit just above the document that names them; relative ones start at its directory.
     std::vector<std::string> imports = listValues(document, "spring.config.import");
-    PropertySources context({document, builtIn_});
     out.push_back(std::move(document));
     for (const auto& item : imports) {
       std::string location = context.resolve(item);
@@ -219,7 +295,9 @@ void ConfigFileLoader::loadProfile(const Place& place, const std::string& profil
 
 std::vector<std::string> ConfigFileLoader::profiles(const std::vector<PropertySource>& plainLowestFirst) const {
   std::vector<PropertySource> chain = outside_.sources();
-  chain.insert(chain.end(), plainLowestFirst.rbegin(), plainLowestFirst.rend());
+  for (auto it = plainLowestFirst.rbegin(); it != plainLowestFirst.rend(); ++it) {
+    if (!it->onProfile) chain.push_back(*it);
+  }
   chain.push_back(builtIn_);
   PropertySources all(std::move(chain));
   std::vector<std::string> active;
@@ -270,7 +348,12 @@ std::vector<PropertySource> ConfigFileLoader::load() {
       for (const auto& place : groups[g]) loadProfile(place, profile, lowestFirst);
     }
   }
-  return {std::make_move_iterator(lowestFirst.rbegin()), std::make_move_iterator(lowestFirst.rend())};
+  std::vector<PropertySource> highestFirst;
+  for (auto it = lowestFirst.rbegin(); it != lowestFirst.rend(); ++it) {
+    if (it->onProfile && !matchesProfiles(*it->onProfile, active)) continue;
+    highestFirst.push_back(std::move(*it));
+  }
+  return highestFirst;
 }
 
 }  // namespace tolva::settings

@@ -103,18 +103,36 @@ std::vector<Line> logicalLines(const std::u16string& in) {
     if (k < n && in[k] == u'\r') ++k;
     if (k < n && in[k] == u'\n') ++k;
   };
+  char16_t previousComment = 0;  // the prefix of the natural line before, when it was a comment
   while (i < n) {
     // Leading white space and empty natural lines.
-    while (i < n && (isBlank(in[i]) || atLineEnd(in[i]))) ++i;
+    std::size_t lineStart = i;
+    while (i < n && (isBlank(in[i]) || atLineEnd(in[i]))) {
+      if (atLineEnd(in[i])) {
+        previousComment = 0;
+        skipLineEnd(i);
+        lineStart = i;
+      } else {
+        ++i;
+      }
+    }
     if (i >= n) break;
     if (in[i] == u'#' || in[i] == u'!') {
-      std::size_t start = i;
+      const char16_t prefix = in[i];
+      const std::size_t start = i;
       while (i < n && !atLineEnd(in[i])) ++i;
       std::u16string_view comment(in.data() + start, i - start);
-      if (comment.substr(1) == u"---") lines.push_back({u"", true});
       skipLineEnd(i);
+      // "#---" (or "!---") alone at the start of a line, between lines that are not comments
+      // of the same prefix, separates two documents.
+      const bool next = i < n && in[i] == prefix;
+      if (start == lineStart && comment.substr(1) == u"---" && previousComment != prefix && !next) {
+        lines.push_back({u"", true});
+      }
+      previousComment = prefix;
       continue;
     }
+    previousComment = 0;
     Line line;
     bool backslash = false;
     while (i < n) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,9 @@ struct PropertySource {
   std::string name;                  // shown in messages: "command-line arguments", a path...
   bool environmentForm = false;      // keys are environment-variable names
   std::vector<Entry> entries;
+  // For a file document that sets spring.config.activate.on-profile: the profile expressions
+  // of which one must match the active profiles for the document to count.
+  std::optional<std::string> onProfile;
 
   // Sets a key; a key set twice keeps its first place and takes the later value.
   void put(std::string key, std::string value);

@@ -20,6 +20,15 @@ std::string scalarText(const YAML::Node& node) {
   return text;
 }
 
+std::string keyText(const YAML::Node& key) { return key.IsScalar() ? key.Scalar() : YAML::Dump(key); }
+
+bool isMergeKey(const YAML::Node& key) { return key.IsScalar() && key.Tag() == "?" && key.Scalar() == "<<"; }
+
+std::string join(const std::string& path, const std::string& key) {
+  if (path.empty()) return key;
+  return !key.empty() && key[0] == '[' ? path + key : path + "." + key;
+}
+
 class Flattener {
  public:
   Flattener(PropertySource& out, const std::string& sourceName) : out_(out), sourceName_(sourceName) {}
@@ -32,15 +41,39 @@ class Flattener {
           return;
         }
         std::set<std::string> seen;
+        std::vector<std::pair<std::string, YAML::Node>> members;
         for (const auto& item : node) {
-          std::string key = item.first.IsScalar() ? item.first.Scalar() : YAML::Dump(item.first);
+          std::string key = keyText(item.first);
           if (!seen.insert(key).second) {
             throw StartupFailure("Cannot read " + sourceName_ + ": duplicate key '" + key + "' at line " +
                                  std::to_string(item.first.Mark().line + 1));
           }
-          std::string child = path.empty() ? key : (!key.empty() && key[0] == '[' ? path + key : path + "." + key);
-          flatten(item.second, child);
+          if (isMergeKey(item.first)) continue;
+          members.emplace_back(key, item.second);
         }
+        // A merge key ("<<: *base") brings in the keys of the mappings it names that this
+        // mapping does not set itself, the first named mapping winning, before its own keys.
+        std::set<std::string> merged;
+        for (const auto& item : node) {
+          if (!isMergeKey(item.first)) continue;
+          std::vector<YAML::Node> sources;
+          if (item.second.IsSequence()) {
+            for (const auto& element : item.second) sources.push_back(element);
+          } else {
+            sources.push_back(item.second);
+          }
+          for (const auto& source : sources) {
+            if (!source.IsMap()) {
+              throw StartupFailure("Cannot read " + sourceName_ + ": a merge key at line " +
+                                   std::to_string(item.first.Mark().line + 1) + " names no mapping");
+            }
+            for (const auto& m : source) {
+              std::string key = keyText(m.first);
+              if (seen.count(key) == 0 && merged.insert(key).second) flatten(m.second, join(path, key));
+            }
+          }
+        }
+        for (const auto& [key, value] : members) flatten(value, join(path, key));
         return;
       }
       case YAML::NodeType::Sequence: {

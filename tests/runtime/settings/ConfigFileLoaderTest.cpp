@@ -68,6 +68,25 @@ TEST(ConfigFileLoaderTest, WithoutActiveProfilesTheDefaultProfileIsRead) {
   EXPECT_EQ(k(dir, {"--spring.profiles.active=none"}), "plain");
 }
 
+TEST(ConfigFileLoaderTest, DocumentsActivatedOnAProfileCountOnlyWhenItIsActive) {
+  TempDir dir;
+  dir.write("application.yml",
+            "k: plain\n"
+            "---\n"
+            "spring.config.activate.on-profile: dev | test\n"
+            "k: dev-or-test\n"
+            "---\n"
+            "spring:\n  config:\n    activate:\n      on-profile: \"!dev & !(test)\"\n"
+            "n: neither\n");
+  EXPECT_EQ(k(dir, {"--spring.profiles.active=dev"}), "dev-or-test");
+  EXPECT_EQ(k(dir, {"--spring.profiles.active=test,live"}), "dev-or-test");
+  EXPECT_EQ(k(dir, {"--spring.profiles.active=live"}), "plain");
+  EXPECT_EQ(loadIn(dir, {"--spring.profiles.active=live"}).get("n"), "neither");
+  EXPECT_EQ(loadIn(dir, {"--spring.profiles.active=dev"}).get("n"), std::nullopt);
+  dir.write("config/application.properties", "spring.config.activate.on-profile=dev &\nk=bad\n");
+  EXPECT_EQ(startupFailureMessage([&] { loadIn(dir); }), "Malformed profile expression 'dev &'");
+}
+
 TEST(ConfigFileLoaderTest, ConfigNameChangesTheBaseName) {
   TempDir dir;
   dir.write("application.properties", "k=application\n");

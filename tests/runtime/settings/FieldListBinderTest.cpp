@@ -52,7 +52,11 @@ TEST(FieldListBinderTest, KeysBelowTheListPrefix) {
 }
 
 PropertySource source(std::string name, std::vector<PropertySource::Entry> entries, bool environment = false) {
-  return PropertySource{std::move(name), environment, std::move(entries)};
+  PropertySource result;
+  result.name = std::move(name);
+  result.environmentForm = environment;
+  result.entries = std::move(entries);
+  return result;
 }
 
 TEST(FieldListBinderTest, EachListComesWholeFromTheHighestSourceThatGivesIt) {

@@ -79,6 +79,10 @@ TEST(PropertiesReaderTest, DocumentSeparatorStartsANewDocument) {
   EXPECT_EQ(sources[0].entries, (Entries{{"a", "1"}}));
   EXPECT_EQ(sources[1].entries, (Entries{{"a", "2"}}));
   EXPECT_EQ(sources[2].entries, (Entries{{"b", "3"}, {"c", "4"}}));
+  // Indented, or next to a comment of the same prefix: only a comment.
+  EXPECT_EQ(entriesOf("a=1\n  #---\nb=2\n# note\n#---\nc=3\n!---\n!x\nd=4\n#---\n#x\ne=5"),
+            (Entries{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}));
+  EXPECT_EQ(readProperties("a=1\n# note\n!---\nb=2", "p").size(), 2u);
 }
 
 TEST(PropertiesReaderTest, XmlEntriesInDocumentOrder) {

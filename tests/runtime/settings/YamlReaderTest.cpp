@@ -34,6 +34,15 @@ TEST(YamlReaderTest, KeysInBracketsJoinWithoutDot) {
   EXPECT_EQ(entriesOf("m:\n  \"[a.b]\": 1\n"), (Entries{{"m[a.b]", "1"}}));
 }
 
+TEST(YamlReaderTest, MergeKeysBringInTheNamedMappings) {
+  EXPECT_EQ(entriesOf("base: &b\n  x: 1\n  y: 1\nother: &o\n  y: 2\n  z: 2\nd:\n  <<: [*b, *o]\n  y: 3\n"),
+            (Entries{{"base.x", "1"}, {"base.y", "1"}, {"other.y", "2"}, {"other.z", "2"},
+                     {"d.x", "1"}, {"d.z", "2"}, {"d.y", "3"}}));
+  EXPECT_EQ(entriesOf("b: &b {x: 1}\nd:\n  <<: *b\n"), (Entries{{"b.x", "1"}, {"d.x", "1"}}));
+  EXPECT_EQ(entriesOf("d:\n  '<<': 1\n"), (Entries{{"d.<<", "1"}}));
+  EXPECT_THROW(readYaml("d:\n  <<: 1\n", "f.yml"), StartupFailure);
+}
+
 TEST(YamlReaderTest, EachDocumentIsItsOwnSource) {
   auto sources = readYaml("a: 1\n---\n---\na: 2\nb: 3\n", "f.yml");
   ASSERT_EQ(sources.size(), 2u);
