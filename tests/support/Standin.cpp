@@ -1,5 +1,6 @@
 #include "support/Standin.h"
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -95,6 +97,24 @@ int waitBounded(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+struct Upload {
+  std::string body;
+  std::size_t offset = 0;
+};
+
+std::size_t feed(char* buffer, std::size_t size, std::size_t count, void* source) {
+  auto* upload = static_cast<Upload*>(source);
+  const std::size_t n = std::min(size * count, upload->body.size() - upload->offset);
+  upload->body.copy(buffer, n, upload->offset);
+  upload->offset += n;
+  return n;
+}
+
 }  // namespace
 
 Standin::Standin(const std::string& apiKey, int port) {
@@ -142,6 +162,41 @@ StandinRun runStandinToEnd(const std::vector<std::string>& args, const std::vect
   kill(pid, SIGTERM);
   run.exitStatus = waitBounded(pid, std::chrono::seconds(10));
   return run;
+}
+
+StandinReply postToStandin(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
+                           bool chunked) {
+  CURL* curl = curl_easy_init();
+  if (!curl) throw std::runtime_error("curl_easy_init failed");
+  const std::string ca = std::string(TOLVA_TEST_CA_DIR) + "/ca.pem";
+  curl_slist* list = nullptr;
+  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
+  if (chunked) list = curl_slist_append(list, "Transfer-Encoding: chunked");
+  list = curl_slist_append(list, "Expect:");
+  Upload upload{body};
+  StandinReply reply;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  if (chunked) {
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, feed);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  char* type = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+  if (type) reply.contentType = type;
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  if (rc != CURLE_OK) throw std::runtime_error("POST " + url + " failed: " + curl_easy_strerror(rc));
+  return reply;
 }
 
 }  // namespace tolva::test

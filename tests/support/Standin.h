@@ -49,4 +49,17 @@ struct StandinRun {
 StandinRun runStandinToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env,
                            std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// One answer of the stand-in as a plain HTTPS client saw it.
+struct StandinReply {
+  long status = 0;
+  std::string contentType;  // empty when the answer has none
+  std::string body;
+};
+
+// Sends one POST with `headers` ("Name: value") and `body` to `url` on the stand-in, trusting
+// only the test CA. With `chunked` the body goes out in chunked transfer coding, as the
+// program's client sends it. Throws when no answer comes.
+StandinReply postToStandin(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
+                           bool chunked = false);
+
 }  // namespace tolva::test

@@ -119,6 +119,14 @@ int main(int argc, char** argv) {
   httplib::SSLServer server(options.certFile.c_str(), options.keyFile.c_str());
   if (!server.is_valid()) fail("cannot load the certificate or key", 1);
 
+  // Address reuse only, so a restart finds its port free at once; not port sharing, which
+  // the library turns on by default and which would let a second, stale stand-in quietly
+  // take a share of the connections.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+
   server.Post("/sanctions/query", [&service](const httplib::Request& request, httplib::Response& response) {
     tolva::standin::Answer answer = service.query(request);
     response.status = answer.status;

@@ -1,6 +1,5 @@
 #include "support/Standin.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,69 +11,9 @@ namespace {
 
 const std::string kKey = "test-key-3f9a";
 
-struct Reply {
-  long status = 0;
-  std::string contentType;
-  std::string body;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
-}
-
-struct Upload {
-  std::string body;
-  std::size_t offset = 0;
-};
-
-std::size_t feed(char* buffer, std::size_t size, std::size_t count, void* source) {
-  auto* upload = static_cast<Upload*>(source);
-  const std::size_t n = std::min(size * count, upload->body.size() - upload->offset);
-  upload->body.copy(buffer, n, upload->offset);
-  upload->offset += n;
-  return n;
-}
-
-// One POST to the stand-in, trusting the test CA. With `chunked` the body goes out in chunked
-// transfer coding, as the program's client sends it.
-Reply post(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
-           bool chunked = false) {
-  CURL* curl = curl_easy_init();
-  const std::string ca = std::string(TOLVA_TEST_CA_DIR) + "/ca.pem";
-  curl_slist* list = nullptr;
-  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
-  if (chunked) list = curl_slist_append(list, "Transfer-Encoding: chunked");
-  list = curl_slist_append(list, "Expect:");
-  Upload upload{body};
-  Reply reply;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-  if (chunked) {
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, feed);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-  } else {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  }
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  const CURLcode rc = curl_easy_perform(curl);
-  EXPECT_EQ(rc, CURLE_OK) << curl_easy_strerror(rc);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  char* type = nullptr;
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-  if (type) reply.contentType = type;
-  curl_slist_free_all(list);
-  curl_easy_cleanup(curl);
-  return reply;
-}
-
-Reply query(const Standin& standin, const std::string& body, bool chunked = false) {
-  return post(standin.baseUrl() + "/sanctions/query",
-              {"Authorization: ApiKey " + kKey, "Content-Type: application/json"}, body, chunked);
+StandinReply query(const Standin& standin, const std::string& body, bool chunked = false) {
+  return postToStandin(standin.baseUrl() + "/sanctions/query",
+                       {"Authorization: ApiKey " + kKey, "Content-Type: application/json"}, body, chunked);
 }
 
 const std::string kExport =
@@ -92,7 +31,7 @@ TEST_F(StandinTest, ChosenPortIsReportedAndUsed) {
 }
 
 TEST_F(StandinTest, ListedCompanyIsOneHitWithItsRecord) {
-  const Reply reply = query(standin, R"({"searchParam":"wholename","searchValue":"Acme Shell Holdings"})");
+  const StandinReply reply = query(standin, R"({"searchParam":"wholename","searchValue":"Acme Shell Holdings"})");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.contentType, "application/json");
   EXPECT_EQ(reply.body,
@@ -117,7 +56,7 @@ TEST_F(StandinTest, NameIsMatchedTrimmedAndIgnoringCaseAndEchoedAsSent) {
   };
   for (const Case& c : cases) {
     const std::string echoed = R"("searchValue":")" + c.value + R"(")";
-    const Reply reply = query(standin, R"({"searchParam":"wholename",)" + echoed + "}");
+    const StandinReply reply = query(standin, R"({"searchParam":"wholename",)" + echoed + "}");
     EXPECT_EQ(reply.status, 200) << c.value;
     EXPECT_NE(reply.body.find(echoed), std::string::npos) << c.value;
     EXPECT_NE(reply.body.find(R"("hitCount":)" + std::to_string(c.hits) + ","), std::string::npos)
@@ -126,7 +65,7 @@ TEST_F(StandinTest, NameIsMatchedTrimmedAndIgnoringCaseAndEchoedAsSent) {
 }
 
 TEST_F(StandinTest, MissIsZeroHitsAndAnEmptyList) {
-  const Reply reply = query(standin, R"({"searchParam":"countryCode","searchValue":"DE"})");
+  const StandinReply reply = query(standin, R"({"searchParam":"countryCode","searchValue":"DE"})");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, R"({"provider":"tolva-standin",)"
                         R"("sanctionsQueryRequest":{"searchParam":"countryCode","searchValue":"DE"},)"
@@ -135,7 +74,7 @@ TEST_F(StandinTest, MissIsZeroHitsAndAnEmptyList) {
 }
 
 TEST_F(StandinTest, NullFieldsAreEchoedAndMatchNothing) {
-  const Reply reply = query(standin, R"({"searchParam":null,"searchValue":null})");
+  const StandinReply reply = query(standin, R"({"searchParam":null,"searchValue":null})");
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find(R"("sanctionsQueryRequest":{"searchParam":null,"searchValue":null},"hitCount":0,)"),
             std::string::npos)
@@ -146,7 +85,7 @@ TEST_F(StandinTest, ChunkedBodyOnAKeptConnectionIsRead) {
   // The program's client streams its body in chunks; two queries in a row also use one
   // connection when the first answer was read to its end.
   for (int i = 0; i < 2; ++i) {
-    const Reply reply = query(standin, R"({"searchParam":"wholename","searchValue":"olga placeholder"})", true);
+    const StandinReply reply = query(standin, R"({"searchParam":"wholename","searchValue":"olga placeholder"})", true);
     EXPECT_EQ(reply.status, 200);
     EXPECT_NE(reply.body.find(R"("hitCount":1,)"), std::string::npos) << reply.body;
   }
@@ -164,7 +103,7 @@ TEST_F(StandinTest, WrongOrMissingKeyIsUnauthorisedWithEmptyBody) {
       {"Authorization: ApiKey " + kKey, "Authorization: ApiKey " + kKey, "Content-Type: application/json"},
   };
   for (std::size_t i = 0; i < headerSets.size(); ++i) {
-    const Reply reply = post(standin.baseUrl() + "/sanctions/query", headerSets[i], body);
+    const StandinReply reply = postToStandin(standin.baseUrl() + "/sanctions/query", headerSets[i], body);
     EXPECT_EQ(reply.status, 401) << "header set " << i;
     EXPECT_EQ(reply.body, "") << "header set " << i;
   }
@@ -172,11 +111,11 @@ TEST_F(StandinTest, WrongOrMissingKeyIsUnauthorisedWithEmptyBody) {
 
 TEST_F(StandinTest, BodyThatIsNotAQueryIsRejected) {
   const std::vector<std::string> auth{"Authorization: ApiKey " + kKey};
-  EXPECT_EQ(post(standin.baseUrl() + "/sanctions/query", {auth[0], "Content-Type: text/plain"}, "{}").status, 415);
+  EXPECT_EQ(postToStandin(standin.baseUrl() + "/sanctions/query", {auth[0], "Content-Type: text/plain"}, "{}").status, 415);
   for (const std::string body : {"", "not json", "[1]", R"({"searchValue":3})", R"({"searchParam":{}})"}) {
     EXPECT_EQ(query(standin, body).status, 400) << body;
   }
-  EXPECT_EQ(post(standin.baseUrl() + "/other", {auth[0], "Content-Type: application/json"}, "{}").status, 404);
+  EXPECT_EQ(postToStandin(standin.baseUrl() + "/other", {auth[0], "Content-Type: application/json"}, "{}").status, 404);
 }
 
 TEST_F(StandinTest, TerminationStopsItCleanly) { EXPECT_EQ(standin.stop(), 0); }
@@ -204,6 +143,19 @@ TEST(StandinStartTest, RefusesToStartWithoutKeyOrOffLoopbackOrWithKeyArgument) {
   const StandinRun keyArgument = runStandinToEnd(with({"--api-key", "s3cr3t-value"}), {});
   EXPECT_EQ(keyArgument.exitStatus, 2);
   EXPECT_EQ(keyArgument.output.find("s3cr3t-value"), std::string::npos) << keyArgument.output;
+}
+
+TEST_F(StandinTest, SecondServiceOnTheSamePortRefusesToStart) {
+  const std::string ca = TOLVA_TEST_CA_DIR;
+  const StandinRun second = runStandinToEnd(
+      {"--port", std::to_string(standin.port()), "--cert", ca + "/server.pem", "--key", ca + "/server.key"},
+      {"TOLVA_STANDIN_API_KEY=other"});
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.output, "tolva-standin: cannot listen on 127.0.0.1:" + std::to_string(standin.port()) + "\n");
+  // The first one still answers every query.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(query(standin, R"({"searchParam":"wholename","searchValue":"x"})").status, 200);
+  }
 }
 
 TEST(StandinStartTest, KeyFromFileWithTrailingLineBreak) {
