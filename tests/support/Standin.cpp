@@ -137,9 +137,9 @@ Standin::~Standin() { stop(); }
 
 std::string Standin::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
-int Standin::stop() {
+int Standin::stop(int signalNumber) {
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
+    kill(pid_, signalNumber);
     exitStatus_ = waitBounded(pid_, std::chrono::seconds(10));
     pid_ = -1;
   }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,9 @@ class Standin {
   // "https://127.0.0.1:PORT".
   std::string baseUrl() const;
 
-  // Sends the termination signal and waits for the process; returns its exit status
-  // (128 + signal number when a signal ended it). Later calls return the same status.
-  int stop();
+  // Sends `signalNumber` (termination by default) and waits for the process; returns its
+  // exit status (128 + signal number when a signal ended it). Later calls return the same.
+  int stop(int signalNumber = SIGTERM);
 
  private:
   pid_t pid_ = -1;

@@ -24,7 +24,8 @@ class ScreeningService {
 
   // Answers one POST of /sanctions/query: 401 without the right "Authorization: ApiKey <key>"
   // header, 415 for a body that is not JSON, 400 for JSON that is not a query, otherwise 200
-  // with the answer and every listed entry whose name equals the trimmed value, ignoring case.
+  // with the answer and every listed entry whose name equals the trimmed value, ignoring ASCII
+  // case.
   Answer query(const httplib::Request& request) const;
 
  private:

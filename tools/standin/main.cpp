@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
   // Interrupt and termination are taken by one thread with sigwait, so that stopping the
   // server happens in ordinary code rather than in a signal handler. Block them before any
   // other thread exists so every worker inherits the mask.
+  // A shell starts background jobs with the interrupt ignored; take both signals back, as
+  // sigwait never sees a signal whose disposition is to ignore it.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);

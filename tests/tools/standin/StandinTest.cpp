@@ -118,7 +118,13 @@ TEST_F(StandinTest, BodyThatIsNotAQueryIsRejected) {
   EXPECT_EQ(postToStandin(standin.baseUrl() + "/other", {auth[0], "Content-Type: application/json"}, "{}").status, 404);
 }
 
-TEST_F(StandinTest, TerminationStopsItCleanly) { EXPECT_EQ(standin.stop(), 0); }
+TEST(StandinStopTest, InterruptOrTerminationStopsItCleanly) {
+  for (const int signalNumber : {SIGTERM, SIGINT}) {
+    Standin standin(kKey, 0);
+    EXPECT_EQ(standin.stop(signalNumber), 0) << signalNumber;
+    EXPECT_EQ(standin.stop(), 0) << "a second stop reports the same";
+  }
+}
 
 TEST(StandinStartTest, RefusesToStartWithoutKeyOrOffLoopbackOrWithKeyArgument) {
   const std::string dir = TOLVA_TEST_CA_DIR;
