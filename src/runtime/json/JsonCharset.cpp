@@ -142,7 +142,11 @@ std::string fromNamedCharset(std::string_view body, std::string_view charset) {
 
 }  // namespace
 
-std::string decodeJsonText(std::string_view body, std::string_view charset) {
+std::string decodeJsonText(std::string_view body, std::string_view charsetName) {
+  std::string charset(charsetName);
+  for (char& c : charset) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   std::string text;
   if (isUnicodeCharset(charset)) {
     std::size_t bom = 0;

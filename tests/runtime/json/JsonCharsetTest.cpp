@@ -27,6 +27,7 @@ TEST(JsonCharsetTest, Utf8PassesThroughWithoutItsMark) {
 TEST(JsonCharsetTest, Utf16) {
   EXPECT_EQ(decodeJsonText(bytes({0, '{', 0, '}'}), ""), "{}");
   EXPECT_EQ(decodeJsonText(bytes({'{', 0, '}', 0}), "utf-16"), "{}");
+  EXPECT_EQ(decodeJsonText(bytes({'{', 0, '}', 0}), "UTF-16LE"), "{}");
   EXPECT_EQ(decodeJsonText(bytes({0xFE, 0xFF, 0, '{', 0xD8, 0x3D, 0xDE, 0x00}), ""), "{\xF0\x9F\x98\x80");
   // A surrogate without its partner, and a last odd byte, become U+FFFD.
   EXPECT_EQ(decodeJsonText(bytes({0, '"', 0xDC, 0x00, 0, '"'}), ""), "\"\xEF\xBF\xBD\"");

@@ -426,5 +426,42 @@ TEST(JsonReaderTest, FailedReadLeavesNothingBehind) {
   EXPECT_NE(failureOf(R"({"provider":"p","sanctions":[{"id":1}],"x":)"), "");
 }
 
+// Damaged answers either read or fail with the reader's failure; nothing else escapes.
+TEST(JsonReaderTest, DamagedBodiesFailCleanly) {
+  const std::string valid =
+      R"({"provider":"p","sanctionsQueryRequest":{"searchParam":"a","searchValue":"b"},)"
+      R"("hitCount":"2","export":{"globalFileId":1.5,"generationDate":"2024-10-01T12:00+0200",)"
+      R"("description":7},"sanctions":[{"id":"3","xml":"<x>\u00e9</x>"},null],"x":[{"y":[]}]})";
+  const auto baseline = read(valid);
+  ASSERT_EQ(baseline.getHitCount(), 2);
+  ASSERT_EQ(baseline.getExport()->getGlobalFileId(), 1);
+  ASSERT_EQ(baseline.getExport()->getDescription(), "7");
+  ASSERT_EQ(baseline.getExport()->getGenerationDate()->toString(), "2024-10-01T10:00Z");
+  std::uint32_t seed = 12345;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  static constexpr char kBytes[] = "{}[]\":,0-1.eE+ nulltruefalse\\\x00\xFF";
+  for (int round = 0; round < 3000; ++round) {
+    std::string body = valid;
+    for (int edits = 1 + next() % 3; edits > 0; --edits) {
+      const std::size_t at = next() % body.size();
+      switch (next() % 3) {
+        case 0: body[at] = kBytes[next() % (sizeof kBytes - 1)]; break;
+        case 1: body.erase(at, 1 + next() % 4); break;
+        default: body.insert(at, 1, kBytes[next() % (sizeof kBytes - 1)]); break;
+      }
+      if (body.empty()) body = "{";
+    }
+    try {
+      (void)readSanctionsQueryResponse(body, "");
+    } catch (const JsonReadFailure&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << body << ": " << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolva::json

@@ -1,6 +1,9 @@
 #include "runtime/json/JsonWriter.h"
+#include "runtime/json/Utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -61,6 +64,28 @@ TEST(JsonWriterTest, EscapesStrings) {
 TEST(JsonWriterTest, EscapesInsideTheRequest) {
   EXPECT_EQ(writeSanctionsQueryRequest(request("wholename", "Line\n\"Q\" \xF0\x9F\x98\x80")),
             R"({"searchParam":"wholename","searchValue":"Line\n\"Q\" \uD83D\uDE00"})");
+}
+
+// Every Unicode scalar value survives the trip through a standard JSON parser, and only the
+// characters that must be escaped are.
+TEST(JsonWriterTest, EveryCharacterRoundTrips) {
+  std::string text;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    appendUtf8(text, c);
+  }
+  std::string out;
+  appendJsonString(out, text);
+  EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), text);
+  std::size_t escapes = 0;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i] == '\\') {
+      ++escapes;
+      ++i;
+    }
+  }
+  // 32 control characters, the quotation mark, the backslash, and two per astral character.
+  EXPECT_EQ(escapes, 32u + 2u + 2u * 0x100000u);
 }
 
 }  // namespace
