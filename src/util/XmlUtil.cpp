@@ -300,32 +300,30 @@ void appendTextBelow(const xmlNode* node, std::string& out) {
 
 // --- writing nodes out -------------------------------------------------------------------
 
-void escapeText(std::string_view text, std::string& out) {
+// Escapes what XML requires; attribute values also keep their quotes and white space.
+void escape(std::string_view text, bool attribute, std::string& out) {
   for (char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '&': out += "&amp;"; continue;
+      case '\r': out += "&#13;"; continue;
+      default: break;
+    }
+    if (attribute && c == '"') {
+      out += "&quot;";
+    } else if (attribute && c == '\n') {
+      out += "&#10;";
+    } else if (attribute && c == '\t') {
+      out += "&#9;";
+    } else {
+      out += c;
     }
   }
 }
 
-void escapeAttribute(std::string_view text, std::string& out) {
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += "&#9;"; break;
-      default: out += c;
-    }
-  }
-}
+void escapeText(std::string_view text, std::string& out) { escape(text, false, out); }
+void escapeAttribute(std::string_view text, std::string& out) { escape(text, true, out); }
 
 // The namespace bindings in force while writing: prefix ("" for the default) -> address.
 using Bindings = std::map<std::string, std::string>;
