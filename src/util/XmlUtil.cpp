@@ -235,26 +235,40 @@ void sortAttributes(xmlNodePtr element) {
   }
 }
 
+void forgetElementNamespaces(xmlNodePtr node);
+
 // Gives every element and attribute back the name it was written with and no namespace, as
 // a parser without namespace processing would have built it. Declarations stay declarations.
 void forgetNamespaces(xmlNodePtr node) {
-  for (; node; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    if (node->ns) {
-      if (node->ns->prefix) xmlNodeSetName(node, xml(qualifiedName(node->ns, node->name)));
-      node->ns = nullptr;
+  while (node) {
+    xmlNodePtr current = node;
+    node = node->next;
+    // Every entity that could be read has been replaced by its text; a reference left over
+    // names an entity that was never read, and adds nothing.
+    if (current->type == XML_ENTITY_REF_NODE) {
+      xmlUnlinkNode(current);
+      xmlFreeNode(current);
+      continue;
     }
-    for (xmlAttrPtr a = node->properties; a; a = a->next) {
-      if (a->ns) {
-        if (a->ns->prefix) {
-          xmlNodeSetName(reinterpret_cast<xmlNodePtr>(a), xml(qualifiedName(a->ns, a->name)));
-        }
-        a->ns = nullptr;
-      }
-    }
-    sortAttributes(node);
-    forgetNamespaces(node->children);
+    if (current->type == XML_ELEMENT_NODE) forgetElementNamespaces(current);
   }
+}
+
+void forgetElementNamespaces(xmlNodePtr node) {
+  if (node->ns) {
+    if (node->ns->prefix) xmlNodeSetName(node, xml(qualifiedName(node->ns, node->name)));
+    node->ns = nullptr;
+  }
+  for (xmlAttrPtr a = node->properties; a; a = a->next) {
+    if (a->ns) {
+      if (a->ns->prefix) {
+        xmlNodeSetName(reinterpret_cast<xmlNodePtr>(a), xml(qualifiedName(a->ns, a->name)));
+      }
+      a->ns = nullptr;
+    }
+  }
+  sortAttributes(node);
+  forgetNamespaces(node->children);
 }
 
 XmlNode::Kind kindOf(xmlElementType type) {
