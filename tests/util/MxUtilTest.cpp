@@ -180,6 +180,9 @@ struct Sample {
   Values countries;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const Sample& c, std::ostream* os) { *os << c.file; }
+
 std::string readSample(const char* file) {
   std::ifstream in(std::filesystem::path(TOLVA_SOURCE_DIR) / "tests/data/mx-samples" / file,
                    std::ios::binary);

@@ -37,6 +37,9 @@ struct FaultCase {
   int column;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class XmlUtilFaultTest : public XmlUtilTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(XmlUtilFaultTest, WritesOneFatalLineAndFails) {
@@ -244,6 +247,9 @@ struct SchemaCase {
   std::string root;
   std::string schema;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
 
 class XmlUtilSchemaTest : public XmlUtilTest, public ::testing::WithParamInterface<SchemaCase> {};
 
