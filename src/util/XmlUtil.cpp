@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -59,9 +60,30 @@ struct ParseState {
   int depth = 0;
   int state = 0;
   int inSubset = 0;
+  // Prefixes declared with an empty address on the start tag being read: libxml2 drops such
+  // declarations, a parser without namespace processing keeps them.
+  std::vector<std::string> emptyDeclarations;
 };
 
 thread_local ParseState* tParse = nullptr;
+
+// Builds the element as libxml2 does, then puts back the declarations it dropped.
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes) {
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                        nbDefaulted, attributes);
+  ParseState* st = tParse;
+  if (!st || st->emptyDeclarations.empty()) return;
+  xmlNodePtr element = static_cast<xmlParserCtxtPtr>(ctx)->node;
+  if (element && element->type == XML_ELEMENT_NODE) {
+    for (const std::string& p : st->emptyDeclarations) {
+      xmlNewNs(element, reinterpret_cast<const xmlChar*>(""),
+               reinterpret_cast<const xmlChar*>(p.c_str()));
+    }
+  }
+  st->emptyDeclarations.clear();
+}
 
 void silentGeneric(void*, const char*, ...) {}
 
@@ -69,7 +91,14 @@ void onParseDiagnostic(void*, xmlErrorPtr error) {
   ParseState* st = tParse;
   if (!st || !error || st->fatal) return;
   // Namespace processing is off: libxml2's namespace complaints do not apply.
-  if (error->domain == XML_FROM_NAMESPACE) return;
+  if (error->domain == XML_FROM_NAMESPACE) {
+    // libxml2 reports a prefix bound to the empty address under a general code.
+    if (error->str1 && error->message &&
+        std::string_view(error->message).find("Empty XML namespace") != std::string_view::npos) {
+      st->emptyDeclarations.emplace_back(error->str1);
+    }
+    return;
+  }
   // Recoverable errors and warnings do not stop the parse and are not reported.
   if (error->level != XML_ERR_FATAL) return;
   st->fatal = true;
@@ -516,6 +545,7 @@ XmlDocument XmlUtil::parse(const std::string& text) {
   ParseState st;
   st.main = ctxt.get();
   ctxt->sax->serror = onParseDiagnostic;
+  ctxt->sax->startElementNs = onStartElement;
   ParseState* previous = tParse;
   tParse = &st;
   xmlDocPtr raw;

@@ -271,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         SchemaCase{"LeadingColon", "<Document xmlns=\":b\"/>", "b"},
         SchemaCase{"NoColon", "<Document xmlns=\"plain\"/>", "plain"},
         SchemaCase{"EmptyValue", "<Document xmlns=\"\"/>", ""},
+        SchemaCase{"PrefixBoundToEmptyValue", "<Document xmlns:p=\"\" xmlns:q=\"a:b\"/>", ""},
         SchemaCase{"AnywhereInTheName", "<D axmlnsb=\"q:r\" xmlns=\"s:t\"/>", "r"},
         SchemaCase{"ShorterNameFirst", "<D xmlnsA=\"p:1\" xmlns=\"q:2\"/>", "2"},
         SchemaCase{"UpperCaseFirst", "<D xmlns:z=\"a:1\" Xxmlns=\"b:2\"/>", "2"},
@@ -320,6 +321,7 @@ TEST_F(XmlUtilTest, WritesDeclarationsFirstAndLeavesOutRepeatsAndXmlPrefixes) {
       {"<a xmlns=\"\" k=\"v\"><b xmlns=\"u\"><c xmlns=\"\"/></b></a>", "/a",
        "<a k=\"v\"><b xmlns=\"u\"><c xmlns=\"\"/></b></a>"},
       {"<a xmlns:xmlfoo=\"v\" xmlns:p=\"w\"/>", "/a", "<a xmlns:p=\"w\"/>"},
+      {"<a xmlns:p=\"\"><b xmlns:q=\"\" xmlns:p=\"\"/></a>", "/a", "<a xmlns:p=\"\"><b xmlns:q=\"\"/></a>"},
       {"<a xmlns:p=\"w\"><p:b xmlns:p=\"w\"/><p:c xmlns:p=\"z\"/></a>", "/a",
        "<a xmlns:p=\"w\"><p:b/><p:c xmlns:p=\"z\"/></a>"},
       // A written element does not carry what its ancestors declared.
