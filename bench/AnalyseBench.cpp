@@ -1,12 +1,22 @@
-// The XML work of screening one message: the five parses that analyse() makes with the
-// built-in settings (the type check's two, the identification, and one per field-list
-// expression), on a pacs.008 of about 10 KB. The service calls are left out: they need a
-// server, and their cost is the network's, not this code's.
+// Screening one pacs.008 of about 10 KB: the whole of analyse() with the built-in field
+// lists against a loopback responder that answers every query with no hit, and, apart, the
+// five parses that analyse() makes (the type check's two, the identification, one per
+// field-list expression) without the service calls.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "agent/client/TolvaClient.h"
+#include "agent/config/MxConfig.h"
+#include "agent/service/MxAnalyser.h"
 #include "util/MxUtil.h"
 
 namespace {
@@ -53,6 +63,83 @@ void BM_ScreeningParsesOfOneMessage(benchmark::State& state) {
   state.counters["message_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ScreeningParsesOfOneMessage)->Unit(benchmark::kMicrosecond);
+
+// A plain-HTTP responder on 127.0.0.1 that answers each (chunked) query with no hit on one
+// kept-alive connection at a time. Stops when destroyed.
+class NoHitResponder {
+ public:
+  NoHitResponder() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 4);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~NoHitResponder() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void serve() {
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 14\r\n\r\n"
+        "{\"hitCount\":0}";
+    while (!stop_) {
+      int conn = ::accept(listener_, nullptr, nullptr);
+      if (conn < 0) return;
+      std::string pending;
+      char buf[8192];
+      for (ssize_t n; (n = ::read(conn, buf, sizeof buf)) > 0;) {
+        pending.append(buf, static_cast<std::size_t>(n));
+        // Each query ends with the last, empty chunk.
+        for (std::size_t end; (end = pending.find("\r\n0\r\n\r\n")) != std::string::npos;) {
+          pending.erase(0, end + 7);
+          if (::write(conn, reply.data(), reply.size()) < 0) break;
+        }
+      }
+      ::close(conn);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+void BM_AnalyseOneMessage(benchmark::State& state) {
+  // Declared first, so the client (and its kept-alive connection) is gone before it stops.
+  NoHitResponder responder;
+  tolva::TolvaClient client(tolva::http::RestClient::Builder(), responder.baseUrl());
+  client.setApiKey("bench-api-key");
+  tolva::MxConfig config;
+  config.getList().putAll({{"wholename", {"//*/Nm"}}, {"countryCode", {"//*/Ctry"}}});
+  std::ostringstream out, err;
+  tolva::Console console(out, err);
+  tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
+  tolva::MxAnalyser analyser(console);
+  analyser.setTolvaClient(&client);
+  analyser.setMxConfig(&config);
+  analyser.setMxUtil(&mx);
+  const std::string text = message();
+  const auto queries = mx.parseValues(text, "//*/Nm").size() + mx.parseValues(text, "//*/Ctry").size();
+  for (auto _ : state) {
+    analyser.analyse(text);
+    out.str("");
+  }
+  state.counters["queries_per_message"] = static_cast<double>(queries);
+  state.counters["message_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_AnalyseOneMessage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
