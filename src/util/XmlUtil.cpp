@@ -30,10 +30,13 @@ std::string str(const xmlChar* text) {
 
 const xmlChar* xml(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
 
-std::string trimEnd(std::string text) {
+// libxml2's message as one line: its line breaks become spaces, none is left at the end.
+std::string oneLine(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
   }
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
   return text;
 }
 
@@ -103,7 +106,7 @@ void onParseDiagnostic(void*, xmlErrorPtr error) {
   if (error->level != XML_ERR_FATAL) return;
   st->fatal = true;
   st->code = error->code;
-  st->message = trimEnd(str(reinterpret_cast<const xmlChar*>(error->message)));
+  st->message = oneLine(str(reinterpret_cast<const xmlChar*>(error->message)));
   // Positions are taken from the document's own input, also while an entity is being read.
   xmlParserCtxtPtr ctxt = st->main;
   if (ctxt && ctxt->inputNr > 0 && ctxt->inputTab[0]) {
@@ -460,7 +463,7 @@ struct XPathState {
 void onXPathDiagnostic(void* data, xmlErrorPtr error) {
   auto* st = static_cast<XPathState*>(data);
   if (st && error && st->message.empty()) {
-    st->message = trimEnd(str(reinterpret_cast<const xmlChar*>(error->message)));
+    st->message = oneLine(str(reinterpret_cast<const xmlChar*>(error->message)));
   }
 }
 
@@ -548,11 +551,17 @@ XmlDocument XmlUtil::parse(const std::string& text) {
   ctxt->sax->startElementNs = onStartElement;
   ParseState* previous = tParse;
   tParse = &st;
+  // The text is UTF-8 whatever it declares; internal entities are replaced by their text
+  // (external ones load as nothing, see loadNothing), nothing is fetched, no DTD is loaded and
+  // libxml2's limits on entity expansion stay in force. Names follow XML 1.0 as before its
+  // fifth edition, the rules the suite of well-formedness cases was written for.
+  const int options =
+      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_OLD10;
   xmlDocPtr raw;
   {
     DiagnosticScope scope(onParseDiagnostic, nullptr);
     raw = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                            "UTF-8", XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_OLD10);
+                            "UTF-8", options);
   }
   tParse = previous;
   std::shared_ptr<xmlDoc> doc(raw, [](xmlDocPtr d) {

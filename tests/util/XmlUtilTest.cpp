@@ -99,6 +99,29 @@ TEST_F(XmlUtilTest, OtherFaultsWriteOneFatalLineWithTheirPlace) {
   EXPECT_EQ(out_.str(), "");
 }
 
+TEST_F(XmlUtilTest, BytesThatAreNotUtf8FailOnOneLine) {
+  try {
+    xml_.parse("<a>\xFF\xFE</a>");
+    FAIL() << "parsed";
+  } catch (const XmlParseFailure& f) {
+    ASSERT_TRUE(f.message());
+    EXPECT_EQ(f.message()->find('\n'), std::string::npos) << *f.message();
+  }
+  const std::string line = err_.str();
+  EXPECT_EQ(line.rfind("[Fatal Error] :1:", 0), 0u) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+}
+
+TEST_F(XmlUtilTest, NamespaceNodesGiveTheirAddress) {
+  const auto nodes =
+      xml_.evaluateXpathExpressionAsNodelist("<a xmlns:p=\"urn:p\"><b/></a>", "/a/b/namespace::p");
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0].kind(), XmlNode::Kind::kNamespace);
+  EXPECT_EQ(nodes[0].name(), "xmlns:p");
+  EXPECT_EQ(nodes[0].textContent(), "urn:p");
+  EXPECT_EQ(xml_.nodeToString(nodes[0]), "urn:p");
+}
+
 TEST_F(XmlUtilTest, UndeclaredEntityIsFatal) {
   EXPECT_THROW(xml_.parse("<a>&nope;</a>"), XmlParseFailure);
   const std::string line = err_.str();
