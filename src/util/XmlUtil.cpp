@@ -70,24 +70,6 @@ struct ParseState {
 
 thread_local ParseState* tParse = nullptr;
 
-// Builds the element as libxml2 does, then puts back the declarations it dropped.
-void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
-                    const xmlChar** attributes) {
-  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
-                        nbDefaulted, attributes);
-  ParseState* st = tParse;
-  if (!st || st->emptyDeclarations.empty()) return;
-  xmlNodePtr element = static_cast<xmlParserCtxtPtr>(ctx)->node;
-  if (element && element->type == XML_ELEMENT_NODE) {
-    for (const std::string& p : st->emptyDeclarations) {
-      xmlNewNs(element, reinterpret_cast<const xmlChar*>(""),
-               reinterpret_cast<const xmlChar*>(p.c_str()));
-    }
-  }
-  st->emptyDeclarations.clear();
-}
-
 void silentGeneric(void*, const char*, ...) {}
 
 void onParseDiagnostic(void*, xmlErrorPtr error) {
@@ -235,11 +217,6 @@ std::string declarationName(const xmlNs* ns) {
   return ns->prefix ? "xmlns:" + str(ns->prefix) : std::string("xmlns");
 }
 
-std::string qualifiedName(const xmlNs* ns, const xmlChar* local) {
-  if (ns && ns->prefix) return str(ns->prefix) + ":" + str(local);
-  return str(local);
-}
-
 // Puts an element's attributes and namespace declarations into name order.
 void sortAttributes(xmlNodePtr element) {
   if (element->properties && element->properties->next) {
@@ -267,40 +244,87 @@ void sortAttributes(xmlNodePtr element) {
   }
 }
 
-void forgetElementNamespaces(xmlNodePtr node);
-
-// Gives every element and attribute back the name it was written with and no namespace, as
-// a parser without namespace processing would have built it. Declarations stay declarations.
-void forgetNamespaces(xmlNodePtr node) {
-  while (node) {
-    xmlNodePtr current = node;
-    node = node->next;
-    // Every entity that could be read has been replaced by its text; a reference left over
-    // names an entity that was never read, and adds nothing.
-    if (current->type == XML_ENTITY_REF_NODE) {
-      xmlUnlinkNode(current);
-      xmlFreeNode(current);
+// Gives the element just built, and its attributes, the names they were written with and no
+// namespace, as a parser without namespace processing builds them. Declarations stay.
+void nameAsWritten(xmlNodePtr element, const xmlChar* localname, const xmlChar* prefix,
+                   int nbAttributes, const xmlChar** attributes, ParseState& st) {
+  if (prefix) xmlNodeSetName(element, xml(str(prefix) + ":" + str(localname)));
+  element->ns = nullptr;
+  // The start tag's attributes come as (local name, prefix, address, value, end) each.
+  std::vector<bool> used(static_cast<std::size_t>(std::max(nbAttributes, 0)));
+  auto take = [&](const xmlChar* local, const xmlChar* writtenPrefix) -> const xmlChar* {
+    for (int i = 0; i < nbAttributes; ++i) {
+      const xmlChar** at = attributes + 5 * i;
+      if (used[i] || !at[1] || !xmlStrEqual(at[0], local)) continue;
+      if (writtenPrefix && !xmlStrEqual(at[1], writtenPrefix)) continue;
+      if (!writtenPrefix && !at[2]) continue;
+      used[i] = true;
+      return at[1];
+    }
+    return nullptr;
+  };
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    if (a->ns && a->ns->prefix) take(a->name, a->ns->prefix);
+  }
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    const xmlChar* written = nullptr;
+    if (a->ns && a->ns->prefix) {
+      written = a->ns->prefix;
+    } else if (!a->ns) {
+      // Inside an entity libxml2 cannot see a prefix declared around the reference and keeps
+      // the local name only; the start tag still tells the prefix.
+      written = take(a->name, nullptr);
+    }
+    if (written) {
+      xmlNodeSetName(reinterpret_cast<xmlNodePtr>(a), xml(str(written) + ":" + str(a->name)));
+    }
+    a->ns = nullptr;
+  }
+  // Declarations without an address are libxml2's stand-ins for prefixes it could not find.
+  for (xmlNsPtr* link = &element->nsDef; *link;) {
+    if ((*link)->href) {
+      link = &(*link)->next;
       continue;
     }
-    if (current->type == XML_ELEMENT_NODE) forgetElementNamespaces(current);
+    xmlNsPtr standIn = *link;
+    *link = standIn->next;
+    standIn->next = nullptr;
+    xmlFreeNs(standIn);
+  }
+  for (const std::string& p : st.emptyDeclarations) {
+    xmlNewNs(element, reinterpret_cast<const xmlChar*>(""), xml(p));
+  }
+  st.emptyDeclarations.clear();
+  sortAttributes(element);
+}
+
+// Builds each element as libxml2 does, then names it as written.
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  const int depth = ctxt->nodeNr;
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                        nbDefaulted, attributes);
+  ParseState* st = tParse;
+  if (st && ctxt->nodeNr > depth && ctxt->node && ctxt->node->type == XML_ELEMENT_NODE) {
+    nameAsWritten(ctxt->node, localname, prefix, nbAttributes, attributes, *st);
   }
 }
 
-void forgetElementNamespaces(xmlNodePtr node) {
-  if (node->ns) {
-    if (node->ns->prefix) xmlNodeSetName(node, xml(qualifiedName(node->ns, node->name)));
-    node->ns = nullptr;
-  }
-  for (xmlAttrPtr a = node->properties; a; a = a->next) {
-    if (a->ns) {
-      if (a->ns->prefix) {
-        xmlNodeSetName(reinterpret_cast<xmlNodePtr>(a), xml(qualifiedName(a->ns, a->name)));
-      }
-      a->ns = nullptr;
+// A reference left in the tree names an entity that was never read (every other one has
+// been replaced by its text): it adds nothing.
+void dropUnreadEntityReferences(xmlNodePtr node) {
+  while (node) {
+    xmlNodePtr current = node;
+    node = node->next;
+    if (current->type == XML_ENTITY_REF_NODE) {
+      xmlUnlinkNode(current);
+      xmlFreeNode(current);
+    } else if (current->type == XML_ELEMENT_NODE) {
+      dropUnreadEntityReferences(current->children);
     }
   }
-  sortAttributes(node);
-  forgetNamespaces(node->children);
 }
 
 XmlNode::Kind kindOf(xmlElementType type) {
@@ -571,7 +595,7 @@ XmlDocument XmlUtil::parse(const std::string& text) {
     Fault fault = describeFault(st, text);
     fail(fault.message, fault.offset);
   }
-  forgetNamespaces(raw->children);
+  dropUnreadEntityReferences(raw->children);
   return XmlDocument(std::move(doc));
 }
 

@@ -224,6 +224,16 @@ TEST_F(XmlUtilTest, ReplacesInternalEntitiesByTheirText) {
             "<a t=\"1\xC3\xA9" "1\xC3\xA9\">x<b>\xC3\xA9</b>yx<b>\xC3\xA9</b>y</a>");
 }
 
+TEST_F(XmlUtilTest, NamesInsideEntitiesAreAsWrittenToo) {
+  const std::string text =
+      "<!DOCTYPE a [<!ENTITY e \"<b p:x='1' y='2'><p:c/></b>\">]>"
+      "<a xmlns=\"u\" xmlns:p=\"v\">&e;&e;</a>";
+  EXPECT_EQ(write(text, "/a"),
+            "<a xmlns=\"u\" xmlns:p=\"v\"><b p:x=\"1\" y=\"2\"><p:c/></b><b p:x=\"1\" y=\"2\"><p:c/></b></a>");
+  EXPECT_EQ(names(text, "//b[1]/@* | //b[1]/*"), std::vector<std::string>({"p:x", "y", "p:c"}));
+  EXPECT_EQ(err_.str(), "");
+}
+
 // --- XPath --------------------------------------------------------------------------------
 
 TEST_F(XmlUtilTest, NodeListsFollowDocumentOrder) {
