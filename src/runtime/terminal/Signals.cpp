@@ -61,7 +61,9 @@ void Signals::install() {
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking read returns and the reader looks
+  // Restarted calls keep a running command unaffected (a blocking open or read goes on);
+  // the readers wait in poll(2), which returns on a signal anyway.
+  action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 }

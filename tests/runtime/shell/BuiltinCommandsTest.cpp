@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessRunner.h"
+
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -41,12 +43,6 @@ class TypedLines : public terminal::LineReader {
 
 class BuiltinCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolva-builtin-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string file(const std::string& name, const std::string& content) {
     std::string path = (dir_ / name).string();
@@ -82,7 +78,8 @@ class BuiltinCommandsTest : public ::testing::Test {
     return nullptr;
   }
 
-  fs::path dir_;
+  tolva::testing::TempDirectory temp_;
+  const fs::path& dir_ = temp_.path();
   std::ostringstream out, err;
   Console console{out, err};
   terminal::History history;

@@ -1,6 +1,8 @@
 #include "runtime/terminal/History.h"
 
 #include <gtest/gtest.h>
+
+#include "support/ProcessRunner.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -35,13 +37,8 @@ TEST(HistoryTest, KeepingRules) {
 
 class HistoryFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolva-history-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  tolva::testing::TempDirectory temp_;
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(HistoryFileTest, SavedFileIsOwnerOnlyAndLoadsBack) {
