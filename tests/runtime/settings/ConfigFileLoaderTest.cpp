@@ -147,6 +147,9 @@ TEST(ConfigFileLoaderTest, LocationFormsThisProgramCannotHaveFail) {
   EXPECT_EQ(startupFailureMessage([&] { loadIn(dir, {"--spring.config.location=settings.conf"}); }),
             "The configuration location 'settings.conf' has no known file extension "
             "(.properties, .xml, .yml, .yaml)");
+  dir.write("application.properties", "spring.config.import=configtree:/run/secrets/\n");
+  EXPECT_EQ(startupFailureMessage([&] { loadIn(dir); }).rfind("The configuration location 'configtree:/run/secrets/' cannot be used: ", 0), 0u);
+  std::filesystem::remove(dir.path() / "application.properties");
   // The built-in document is the class path's one resource; optional class-path places hold nothing.
   EXPECT_NO_THROW(loadIn(dir, {"--spring.config.location=classpath:/,optional:classpath:/config/,"
                                "classpath:application.yml"}));
