@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tolva::settings {
+
+// One configuration source: its settings in the source's own order. Keys are matched
+// exactly first, then by their relaxed form (see PropertyNames.h).
+struct PropertySource {
+  using Entry = std::pair<std::string, std::string>;
+
+  std::string name;                  // shown in messages: "command-line arguments", a path...
+  bool environmentForm = false;      // keys are environment-variable names
+  std::vector<Entry> entries;
+  // For a file document that sets spring.config.activate.on-profile: the profile expressions
+  // of which one must match the active profiles for the document to count.
+  std::optional<std::string> onProfile;
+
+  // Sets a key; a key set twice keeps its first place and takes the later value.
+  void put(std::string key, std::string value);
+
+  // The value of `key`, or nullptr. `relaxed` also accepts keys that differ in case, dashes
+  // or (for environment variables) the upper-case underscore form.
+  const std::string* find(std::string_view key, bool relaxed) const;
+};
+
+}  // namespace tolva::settings
