@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "agent/config/SpringShellConfig.h"
 #include "runtime/console/Console.h"
 #include "runtime/failure/Failure.h"
+#include "runtime/settings/Settings.h"
 #include "runtime/shell/BuiltinCommands.h"
 #include "runtime/shell/CommandCompleter.h"
 #include "runtime/shell/LineParser.h"
@@ -22,8 +24,6 @@
 #include "runtime/terminal/PlainLineReader.h"
 #include "runtime/terminal/Signals.h"
 #include "runtime/terminal/Terminal.h"
-
-extern char** environ;
 
 namespace tolva {
 
@@ -39,7 +39,8 @@ class NoComponents : public ProgramComponents {
   void close() override {}
 };
 
-std::unique_ptr<ProgramComponents> makeProgramComponents(Console& console) {
+std::unique_ptr<ProgramComponents> makeProgramComponents(const Settings& settings, Console& console) {
+  (void)settings;
   (void)console;
   return std::make_unique<NoComponents>();
 }
@@ -67,17 +68,6 @@ class ComponentsGuard {
   std::unique_ptr<ProgramComponents> components_;
   bool closed_ = false;
 };
-
-std::map<std::string, std::string> processEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string text(*entry);
-    auto equals = text.find('=');
-    if (equals == std::string::npos) continue;
-    environment.emplace(text.substr(0, equals), text.substr(equals + 1));
-  }
-  return environment;
-}
 
 // The history file in the user's configuration directory, its directory made owner-only.
 std::optional<std::string> historyFile(const std::map<std::string, std::string>& environment) {
@@ -122,11 +112,21 @@ int Application::main(const std::vector<std::string>& args) {
   Console& console = Console::process();
   terminal::Signals::install();
   ComponentsGuard components;
-  const std::map<std::string, std::string> environment = processEnvironment();
-  const bool historyEnabled = false;
+  const auto environmentList = processEnvironment();
+  const std::map<std::string, std::string> environment(environmentList.begin(), environmentList.end());
+  std::error_code noDirectory;
+  std::filesystem::path workingDirectory = std::filesystem::current_path(noDirectory);
 
+  std::optional<Settings> settings;
+  bool historyEnabled = false;
   try {
-    components.adopt(makeProgramComponents(console));
+    settings.emplace(Settings::load(SettingsInput{args, environmentList, workingDirectory}));
+    historyEnabled = settings->getBool("spring.shell.history.enabled", false);
+    components.adopt(makeProgramComponents(*settings, console));
+  } catch (const StartupFailure& startup) {
+    components.close();
+    console.errPrintln(messageOrTextForm(std::current_exception()));
+    return startup.exitStatus();
   } catch (const std::exception&) {
     std::exception_ptr failure = std::current_exception();
     components.close();

@@ -142,6 +142,15 @@ TEST_F(ShellRunTest, OneShotArgumentWithBlankIsQuoted) {
   EXPECT_EQ(result.out.rfind(R + "Unknown command 'no such'" + Z + "\n", 0), 0u) << result.out;
 }
 
+TEST_F(ShellRunTest, StartupFailureEndsWithOneAndItsMessage) {
+  for (const std::string arg : {"--", "--=x"}) {
+    ProcessResult result = run({arg});
+    EXPECT_EQ(result.exitStatus, 1) << arg;
+    EXPECT_EQ(result.out, "") << arg;
+    EXPECT_EQ(result.err, "Invalid argument syntax: " + arg + "\n") << arg;
+  }
+}
+
 TEST_F(ShellRunTest, PipedRunShowsPromptsAndEndsWithZeroAfterFailures) {
   ProcessResult result = run({}, std::string("\n   \n// comment\nbogus line\nversion\n"));
   EXPECT_EQ(result.exitStatus, 0);
@@ -183,6 +192,22 @@ TEST_F(ShellRunTest, HistoryFileWrittenOnRequestOnly) {
   EXPECT_EQ(content.str(), "help\r\nversion\r\nhistory --file h.txt\r\n");
   // No history file of its own in the user's configuration directory.
   EXPECT_FALSE(fs::exists(dir_ / ".config" / "tolva-cli" / "history"));
+}
+
+TEST_F(ShellRunTest, HistoryFileWhenEnabledFromOutside) {
+  ProcessOptions first = options({}, std::string("help\n version\nhistory\n"));
+  first.environment["SPRING_SHELL_HISTORY_ENABLED"] = "true";
+  first.environment["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+  ASSERT_EQ(ProcessRunner::run(TOLVA_CLI_TEST_BINARY, first).exitStatus, 0);
+  fs::path file = dir_ / "config" / "tolva-cli" / "history";
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // The next run starts with the earlier lines.
+  ProcessOptions second = first;
+  second.input = "history\n";
+  ProcessResult result = ProcessRunner::run(TOLVA_CLI_TEST_BINARY, second);
+  EXPECT_EQ(result.out, kPrompt + "[help, history]\n" + kPrompt);
 }
 
 TEST_F(ShellRunTest, InterruptWhileWaitingForInputEndsWith130) {
