@@ -3,13 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "runtime/shell/CommandRegistration.h"
+
 namespace tolva {
+
+// The program's own components as the shell sees them: their command registrations, added
+// to the catalog beside the built-in commands, and one closing step that runs exactly
+// once on every way the program ends.
+class ProgramComponents {
+ public:
+  virtual ~ProgramComponents() = default;
+  // The program's commands.
+  virtual std::vector<shell::CommandRegistration> commandRegistrations() = 0;
+  // Closes the components (in reverse order of their making).
+  virtual void close() = 0;
+};
 
 // The program: start-up, the shell run, the exit status.
 class Application {
  public:
   // Runs the program with its command-line arguments (without the program name) and
-  // returns the process's exit status.
+  // returns the process's exit status: 0 after a normal end, 2 when the one-shot command
+  // failed in option parsing, 1 for any other failed run or start-up, 130 / 143 for an
+  // interrupt / termination signal outside a command.
   static int main(const std::vector<std::string>& args);
 };
 

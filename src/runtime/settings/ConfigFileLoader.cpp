@@ -266,7 +266,11 @@ void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector
     for (const auto& item : imports) {
       std::string location = context.resolve(item);
       if (trimmed(location).empty()) continue;
-      for (const auto& place : expand(location, file.parent_path())) loadPlain(place, out);
+      importedFiles_ = true;
+      for (const auto& place : expand(location, file.parent_path())) {
+        loadPlain(place, out);
+        for (const auto& profile : active_) loadProfile(place, profile, out);
+      }
     }
   }
 }
@@ -333,13 +337,24 @@ std::vector<PropertySource> ConfigFileLoader::load() {
   for (auto& g : groupsOf("spring.config.additional-location", nullptr, false)) groups.push_back(std::move(g));
   for (auto& g : groupsOf("spring.config.import", nullptr, true)) groups.push_back(std::move(g));
 
-  std::vector<std::vector<PropertySource>> plain(groups.size());
+  auto readPlain = [&] {
+    std::vector<std::vector<PropertySource>> plain(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      for (const auto& place : groups[g]) loadPlain(place, plain[g]);
+    }
+    return plain;
+  };
+  std::vector<std::vector<PropertySource>> plain = readPlain();
   std::vector<PropertySource> allPlain;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (const auto& place : groups[g]) loadPlain(place, plain[g]);
-    allPlain.insert(allPlain.end(), plain[g].begin(), plain[g].end());
-  }
+  for (const auto& sources : plain) allPlain.insert(allPlain.end(), sources.begin(), sources.end());
   const std::vector<std::string> active = profiles(allPlain);
+  if (importedFiles_) {
+    // Imported files have profile variants too, right above them: read the plain files again
+    // now that the profiles are known.
+    active_ = active;
+    loaded_.clear();
+    plain = readPlain();
+  }
 
   std::vector<PropertySource> lowestFirst;
   for (std::size_t g = 0; g < groups.size(); ++g) {

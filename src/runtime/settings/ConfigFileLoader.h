@@ -51,6 +51,8 @@ class ConfigFileLoader {
   std::filesystem::path workingDirectory_;
   std::vector<std::string> names_;
   std::set<std::filesystem::path> loaded_;
+  std::vector<std::string> active_;  // the profiles, once known
+  bool importedFiles_ = false;
 };
 
 }  // namespace tolva::settings

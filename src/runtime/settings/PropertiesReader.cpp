@@ -87,13 +87,13 @@ std::string unescape(std::u16string_view text, const std::string& sourceName) {
   return utf16ToUtf8(out);
 }
 
-// The logical lines of the text: comments and blank lines dropped, continuations joined.
-// A separator line ("#---" / "!---") is returned as an empty optional-like marker.
+// One logical line, or the break between two documents.
 struct Line {
   std::u16string text;
   bool documentBreak = false;
 };
 
+// The logical lines of the text: comments and blank lines dropped, continuations joined.
 std::vector<Line> logicalLines(const std::u16string& in) {
   std::vector<Line> lines;
   std::size_t i = 0;

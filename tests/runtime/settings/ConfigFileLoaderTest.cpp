@@ -126,6 +126,18 @@ TEST(ConfigFileLoaderTest, ImportsTakePrecedenceOverWhatImportsThem) {
   EXPECT_EQ(k(dir, {"--spring.config.import=outside.properties"}), "outside");
 }
 
+TEST(ConfigFileLoaderTest, ImportedFilesHaveProfileVariantsAboveThem) {
+  TempDir dir;
+  dir.write("application.properties", "spring.config.import=extra/more.yml\nk=main\nspring.profiles.active=dev\n");
+  dir.write("extra/more.yml", "k: more\nm: more\n");
+  dir.write("extra/more-dev.yml", "m: more-dev\n");
+  dir.write("application-dev.properties", "k=dev\n");
+  Settings s = loadIn(dir);
+  EXPECT_EQ(s.get("m"), "more-dev");
+  EXPECT_EQ(s.get("k"), "dev");
+  EXPECT_EQ(loadIn(dir, {"--spring.profiles.active=live"}).get("m"), "more");
+}
+
 TEST(ConfigFileLoaderTest, MissingLocationsFailUnlessOptional) {
   TempDir dir;
   EXPECT_EQ(startupFailureMessage([&] { loadIn(dir, {"--spring.config.location=absent/"}); }),
@@ -147,6 +159,9 @@ TEST(ConfigFileLoaderTest, LocationFormsThisProgramCannotHaveFail) {
   EXPECT_EQ(startupFailureMessage([&] { loadIn(dir, {"--spring.config.location=settings.conf"}); }),
             "The configuration location 'settings.conf' has no known file extension "
             "(.properties, .xml, .yml, .yaml)");
+  dir.write("application.properties", "spring.config.import=configtree:/run/secrets/\n");
+  EXPECT_EQ(startupFailureMessage([&] { loadIn(dir); }).rfind("The configuration location 'configtree:/run/secrets/' cannot be used: ", 0), 0u);
+  std::filesystem::remove(dir.path() / "application.properties");
   // The built-in document is the class path's one resource; optional class-path places hold nothing.
   EXPECT_NO_THROW(loadIn(dir, {"--spring.config.location=classpath:/,optional:classpath:/config/,"
                                "classpath:application.yml"}));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "runtime/settings/SettingsTestSupport.h"
 
 namespace tolva::settings {
@@ -109,6 +114,42 @@ TEST(PropertiesReaderTest, XmlNeverLoadsExternalEntities) {
   PropertySource source = readPropertiesXml(xml, "application.xml");
   ASSERT_EQ(source.entries.size(), 1u);
   EXPECT_EQ(source.entries[0].second.find("root:"), std::string::npos);
+}
+
+TEST(PropertiesReaderTest, HostileXmlEndsQuicklyAsAFailureAndLoadsNothing) {
+  const std::filesystem::path dir = TOLVA_XML_ATTACKS_DIR;
+  if (dir.empty() || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no hostile XML samples configured";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".xml") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto start = std::chrono::steady_clock::now();
+    std::string message = testing::startupFailureMessage([&] { readPropertiesXml(content, "application.xml"); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << entry.path();
+    EXPECT_EQ(message.rfind("Cannot read application.xml: ", 0), 0u) << entry.path() << ": " << message;
+    EXPECT_EQ(message.find("root:"), std::string::npos) << entry.path();
+  }
+}
+
+TEST(PropertiesReaderTest, EntityExpansionBombInAnEntryEndsQuickly) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE properties [\n<!ENTITY e0 \"0123456789\">\n";
+  for (int i = 1; i <= 10; ++i) {
+    std::string previous = "&e" + std::to_string(i - 1) + ";";
+    std::string ten;
+    for (int k = 0; k < 10; ++k) ten += previous;
+    xml += "<!ENTITY e" + std::to_string(i) + " \"" + ten + "\">\n";
+  }
+  xml += "]>\n<properties><entry key=\"k\">&e10;</entry></properties>\n";
+  const auto start = std::chrono::steady_clock::now();
+  std::string message = testing::startupFailureMessage([&] { readPropertiesXml(xml, "application.xml"); });
+  EXPECT_EQ(message.rfind("Cannot read application.xml: invalid XML", 0), 0u) << message;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(PropertiesReaderTest, InternalEntitiesExpand) {
+  PropertySource source = readPropertiesXml(
+      "<!DOCTYPE properties [<!ENTITY n \"//Nm\">]><properties><entry key=\"k\">//*&n;</entry></properties>", "a.xml");
+  EXPECT_EQ(source.entries, (Entries{{"k", "//*//Nm"}}));
 }
 
 TEST(PropertiesReaderTest, XmlThatIsNotThePropertiesFormFails) {

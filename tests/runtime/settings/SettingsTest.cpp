@@ -235,6 +235,21 @@ TEST(SettingsTest, GetBoolReadsTheUsualWords) {
             "Invalid boolean value 'maybe' for setting 'x'");
 }
 
+TEST(SettingsTest, FalseAndTheWordOffReadAlike) {
+  for (std::string yaml : {"flag: off\n", "flag: 'off'\n", "flag: false\n", "flag: \"OFF\"\n"}) {
+    TempDir dir;
+    dir.write("application.yml", yaml + "spring.main.banner-mode: " + yaml.substr(6));
+    Settings s = loadIn(dir);
+    EXPECT_FALSE(s.getBool("flag", true)) << yaml;
+  }
+}
+
+TEST(SettingsTest, AWorkingDirectoryThatDoesNotExistLeavesTheBuiltInDocument) {
+  Settings s = Settings::load(SettingsInput{{}, {}, "/nonexistent/tolva/settings/test"});
+  EXPECT_EQ(s.get("spring.main.web-application-type"), "none");
+  EXPECT_EQ(s.fieldLists(), (Lists{{"wholename", {"//*/Nm"}}, {"countryCode", {"//*/Ctry"}}}));
+}
+
 TEST(SettingsTest, SettingsStartUpReadsMustConvert) {
   TempDir dir;
   struct Case {
