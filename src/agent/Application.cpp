@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "agent/ComponentRegistry.h"
 #include "agent/config/SpringShellConfig.h"
 #include "runtime/console/Console.h"
 #include "runtime/failure/Failure.h"
@@ -29,22 +30,6 @@ namespace tolva {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// The program's components. The component registry is plugged in here: it receives the
-// loaded settings and the console, makes the components and hands back their command
-// registrations; the shell closes it exactly once on every exit path.
-class NoComponents : public ProgramComponents {
- public:
-  std::vector<shell::CommandRegistration> commandRegistrations() override { return {}; }
-  void close() override {}
-};
-
-std::unique_ptr<ProgramComponents> makeProgramComponents(const Settings& settings, Console& console) {
-  (void)settings;
-  (void)console;
-  return std::make_unique<NoComponents>();
-}
-// ---------------------------------------------------------------------------------------
 
 // Closes the components once, whichever way the run ends.
 class ComponentsGuard {
@@ -122,7 +107,7 @@ int Application::main(const std::vector<std::string>& args) {
   try {
     settings.emplace(Settings::load(SettingsInput{args, environmentList, workingDirectory}));
     historyEnabled = settings->getBool("spring.shell.history.enabled", false);
-    components.adopt(makeProgramComponents(*settings, console));
+    components.adopt(ComponentRegistry::start(*settings, console));
   } catch (const StartupFailure& startup) {
     components.close();
     console.errPrintln(messageOrTextForm(std::current_exception()));

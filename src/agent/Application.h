@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/config/ConfigurationObject.h"
 #include "runtime/shell/CommandRegistration.h"
 
 namespace tolva {
@@ -20,7 +21,7 @@ class ProgramComponents {
 };
 
 // The program: start-up, the shell run, the exit status.
-class Application {
+class Application : public ConfigurationObject {
  public:
   // Runs the program with its command-line arguments (without the program name) and
   // returns the process's exit status: 0 after a normal end, 2 when the one-shot command

@@ -35,6 +35,10 @@ const std::string kOneShotList =
     "       history: Display or save the history of previously run commands\n"
     "       script: Read and execute commands from a file.\n"
     "       version: Show version info\n"
+    "\n"
+    "Tolva Shell\n"
+    "       query api: \n"
+    "       screen mx: \n"
     "\n";
 
 // Writes text into a FIFO once its reader has opened it; false when none did in time.

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "agent/config/ConfigurationObject.h"
 #include "agent/config/FieldListMap.h"
 
 namespace tolva {
 
 // The bound field-list settings (prefix tolva.mx-configs): empty when made, filled once at
 // start-up by the settings binding, read by the screening for every message.
-class MxConfig {
+class MxConfig : public ConfigurationObject {
  public:
   MxConfig() = default;
 

@@ -14,7 +14,7 @@ namespace tolva::test {
 namespace {
 
 std::string readExample(const std::string& name) {
-  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/examples/messages/" + name, std::ios::binary);
+  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   std::ostringstream text;
   text << in.rdbuf();
@@ -64,9 +64,9 @@ TEST(ExampleMessagesTest, EachMessageScreensAsDescribed) {
     std::vector<int> hits;  // per Nm, document order
   };
   const std::vector<Case> cases{
-      {"pacs008-listed-creditor.xml", true, "TOLVA-DEMO-20241001-0001", {0, 2}},
-      {"pacs008-clean.xml", true, "TOLVA-DEMO-20241001-0002", {0, 0}},
-      {"pacs008-not-well-formed.xml", false, "TOLVA-DEMO-20241001-0003", {1, 1}},
+      {"messages/pacs008-listed-creditor.xml", true, "TOLVA-DEMO-20241001-0001", {0, 2}},
+      {"messages/pacs008-clean.xml", true, "TOLVA-DEMO-20241001-0002", {0, 0}},
+      {"broken/pacs008-not-well-formed.xml", false, "TOLVA-DEMO-20241001-0003", {1, 1}},
   };
   for (const Case& c : cases) {
     const std::string text = readExample(c.file);
