@@ -17,6 +17,9 @@ class MxUtil {
  public:
   explicit MxUtil(std::unique_ptr<XmlUtil> xmlUtil);
 
+  // The XML utility object this reader owns.
+  const XmlUtil& getXmlUtil() const { return *xmlUtil_; }
+
   // The whole text content of the first pacs.008 group-header MsgId element; throws
   // MissingValueFailure when the text has none.
   std::string parseMsgId(const std::string& xml);

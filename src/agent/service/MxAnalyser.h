@@ -23,6 +23,9 @@ class MxAnalyser {
   void setTolvaClient(TolvaClient* tolvaClient);
   void setMxConfig(MxConfig* mxConfig);
   void setMxUtil(MxUtil* mxUtil);
+  TolvaClient* getTolvaClient() const { return tolvaClient_; }
+  MxConfig* getMxConfig() const { return mxConfig_; }
+  MxUtil* getMxUtil() const { return mxUtil_; }
 
   // Screens the message text. Catches nothing: the first failure ends the call, after the
   // result lines of the values already screened, and without a verdict.

@@ -24,6 +24,9 @@ class TolvaShell {
   void setTolvaClient(TolvaClient* tolvaClient) { tolvaClient_ = tolvaClient; }
   // Required like the other two; no command reads it.
   void setXmlUtil(XmlUtil* xmlUtil) { xmlUtil_ = xmlUtil; }
+  MxAnalyser* getMxAnalyser() const { return mxAnalyser_; }
+  TolvaClient* getTolvaClient() const { return tolvaClient_; }
+  XmlUtil* getXmlUtil() const { return xmlUtil_; }
 
   // `screen mx`: screens the directory's entries in listing order and stops at the first
   // failure, which it reports on standard error itself; only exhaustion escapes.
