@@ -214,6 +214,20 @@ TEST_F(ShellTest, InputSourceFailureIsReportedAndTheLoopGoesOn) {
   EXPECT_EQ(out.str(), R + "terminal gone" + Z + "\n" + kHint);
 }
 
+TEST_F(ShellTest, ExhaustionIsNeverCaughtInEitherMode) {
+  for (RunMode mode : {RunMode::Interactive, RunMode::NonInteractive}) {
+    auto shell = make(mode);
+    CommandRegistration hungry;
+    hungry.command = "hungry";
+    hungry.target = [](const BoundValues&) -> CommandResult { throw std::bad_alloc(); };
+    shell->catalog().add(hungry);
+    Lines input{"hungry", "echo never"};
+    EXPECT_THROW(shell->run(input), std::bad_alloc);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(shell->lastFailure());
+  }
+}
+
 TEST_F(ShellTest, ListOptionReceivesItsElements) {
   runInteractive({"list --items a b"});
   ASSERT_EQ(calls.values.size(), 1u);
