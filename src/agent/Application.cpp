@@ -136,6 +136,12 @@ int Application::main(const std::vector<std::string>& args) {
     shell.catalog().add(std::move(registration));
   }
   shell.setCommandHooks(terminal::Signals::enterCommand, terminal::Signals::leaveCommand);
+  // Every end of the run: the history (when a file is set) is saved and the components closed.
+  auto finish = [&] {
+    console.flush();
+    if (historyPath) history.save(*historyPath);
+    components.close();
+  };
 
   std::exception_ptr failure;
   try {
@@ -166,19 +172,14 @@ int Application::main(const std::vector<std::string>& args) {
       shell.run(input);
     }
   } catch (const terminal::SignalExit& signal) {
-    components.close();
+    finish();
     return 128 + signal.signal;
   } catch (...) {
     failure = std::current_exception();
   }
 
-  if (failure) {
-    components.close();
-    return reportFailedRun(console, failure);
-  }
-  if (historyPath) history.save(*historyPath);
-  console.flush();
-  components.close();
+  finish();
+  if (failure) return reportFailedRun(console, failure);
   if (int signal = terminal::Signals::pending(); signal != 0) return 128 + signal;
   return 0;
 }

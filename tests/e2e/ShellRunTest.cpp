@@ -214,6 +214,22 @@ TEST_F(ShellRunTest, HistoryFileWhenEnabledFromOutside) {
   EXPECT_EQ(result.out, kPrompt + "[help, history]\n" + kPrompt);
 }
 
+TEST_F(ShellRunTest, HistoryFileIsSavedWhenAnInterruptEndsTheRun) {
+  ProcessOptions o = options({}, std::nullopt);
+  o.environment["SPRING_SHELL_HISTORY_ENABLED"] = "true";
+  o.environment["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+  ProcessRunner child(TOLVA_CLI_TEST_BINARY, o);
+  ASSERT_TRUE(child.waitForOutput(kPrompt));
+  child.write("version\n");
+  ASSERT_TRUE(child.waitForOutput(kPrompt, std::chrono::seconds(10), 2));
+  child.sendSignal(SIGINT);
+  EXPECT_EQ(child.wait().exitStatus, 130);
+  std::ifstream in(dir_ / "config" / "tolva-cli" / "history", std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str(), "version\n");
+}
+
 TEST_F(ShellRunTest, InterruptWhileWaitingForInputEndsWith130) {
   ProcessRunner child(TOLVA_CLI_TEST_BINARY, options({}, std::nullopt));
   ASSERT_TRUE(child.waitForOutput(kPrompt));

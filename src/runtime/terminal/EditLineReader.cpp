@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "runtime/terminal/Signals.h"
 
@@ -103,7 +104,8 @@ EditLineReader::~EditLineReader() {
 }
 
 ReadResult EditLineReader::readLine(const std::string& prompt) {
-  Signals::throwIfPending();
+  // A pending interrupt stays for the key input, which hands it over as the interrupt key.
+  if (Signals::pending() != 0 && Signals::pending() != SIGINT) Signals::throwIfPending();
   interrupted = false;
   terminated = false;
   textAtInterrupt.clear();

@@ -5,8 +5,10 @@
 namespace tolva::terminal {
 
 Terminal Terminal::detect(const std::map<std::string, std::string>& environment) {
-  bool outTty = ::isatty(STDOUT_FILENO) != 0;
-  bool inTty = ::isatty(STDIN_FILENO) != 0;
+  return from(::isatty(STDIN_FILENO) != 0, ::isatty(STDOUT_FILENO) != 0, environment);
+}
+
+Terminal Terminal::from(bool inTty, bool outTty, const std::map<std::string, std::string>& environment) {
   auto term = environment.find("TERM");
   bool capable = term != environment.end() && !term->second.empty() && term->second != "dumb";
   return Terminal(inTty && outTty, outTty && capable);

@@ -10,6 +10,9 @@ class Terminal {
  public:
   // Looks at the standard streams and the environment's TERM.
   static Terminal detect(const std::map<std::string, std::string>& environment);
+  // The same decision for given streams: whether input and output are terminals.
+  static Terminal from(bool inputIsTerminal, bool outputIsTerminal,
+                       const std::map<std::string, std::string>& environment);
 
   Terminal(bool interactive, bool styles) : interactive_(interactive), styles_(styles) {}
 

@@ -51,12 +51,8 @@ class BuiltinCommandsTest : public ::testing::Test {
   }
 
   std::unique_ptr<Shell> make(RunMode mode) {
-    auto shell = std::make_unique<Shell>(console, mode, false);
-    BuiltinCommands::registerAll(*shell, {mode == RunMode::Interactive ? &history : nullptr, "<CLS>"});
-    shell->catalog().add(testing::queryApi(&calls));
-    shell->catalog().add(testing::failing());
-    shell->catalog().add(testing::echo());
-    return shell;
+    return testing::shellWithTestCommands(console, mode, &calls,
+                                          {mode == RunMode::Interactive ? &history : nullptr, "<CLS>"});
   }
 
   // Runs typed lines through the interactive input path (history included).
@@ -68,14 +64,7 @@ class BuiltinCommandsTest : public ::testing::Test {
   }
 
   std::exception_ptr oneShot(const std::string& line) {
-    auto shell = make(RunMode::NonInteractive);
-    SingleLineInput input(LineParser::splitOneShot(line), line);
-    try {
-      shell->run(input);
-    } catch (...) {
-      return std::current_exception();
-    }
-    return nullptr;
+    return testing::runOneShotLine(*make(RunMode::NonInteractive), line);
   }
 
   tolva::testing::TempDirectory temp_;

@@ -41,14 +41,7 @@ class ShellTest : public ::testing::Test {
   testing::Calls calls;
 
   std::unique_ptr<Shell> make(RunMode mode) {
-    auto shell = std::make_unique<Shell>(console, mode, false);
-    BuiltinCommands::registerAll(*shell, {});
-    shell->catalog().add(testing::queryApi(&calls));
-    shell->catalog().add(testing::screenMx(&calls));
-    shell->catalog().add(testing::failing());
-    shell->catalog().add(testing::echo());
-    shell->catalog().add(testing::listing(&calls));
-    return shell;
+    return testing::shellWithTestCommands(console, mode, &calls);
   }
 
   void runInteractive(std::initializer_list<std::string> lines) {
@@ -59,14 +52,7 @@ class ShellTest : public ::testing::Test {
 
   // Runs one line in a one-shot shell; returns the failure that ended the run, if any.
   std::exception_ptr runOneShot(const std::string& line) {
-    auto shell = make(RunMode::NonInteractive);
-    SingleLineInput input(LineParser::splitOneShot(line), line);
-    try {
-      shell->run(input);
-    } catch (...) {
-      return std::current_exception();
-    }
-    return nullptr;
+    return testing::runOneShotLine(*make(RunMode::NonInteractive), line);
   }
 };
 
@@ -226,6 +212,20 @@ TEST_F(ShellTest, InputSourceFailureIsReportedAndTheLoopGoesOn) {
   shell->run(input);
   EXPECT_EQ(input.calls, 2);
   EXPECT_EQ(out.str(), R + "terminal gone" + Z + "\n" + kHint);
+}
+
+TEST_F(ShellTest, ExhaustionIsNeverCaughtInEitherMode) {
+  for (RunMode mode : {RunMode::Interactive, RunMode::NonInteractive}) {
+    auto shell = make(mode);
+    CommandRegistration hungry;
+    hungry.command = "hungry";
+    hungry.target = [](const BoundValues&) -> CommandResult { throw std::bad_alloc(); };
+    shell->catalog().add(hungry);
+    Lines input{"hungry", "echo never"};
+    EXPECT_THROW(shell->run(input), std::bad_alloc);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(shell->lastFailure());
+  }
 }
 
 TEST_F(ShellTest, ListOptionReceivesItsElements) {

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "runtime/failure/Failure.h"
+#include "runtime/shell/BuiltinCommands.h"
 #include "runtime/shell/CommandRegistration.h"
+#include "runtime/shell/LineParser.h"
+#include "runtime/shell/Shell.h"
 
 namespace tolva::shell::testing {
 
@@ -87,6 +92,30 @@ inline CommandRegistration listing(Calls* calls = nullptr) {
     return CommandResult::empty();
   };
   return registration;
+}
+
+// A shell with the built-in commands and every test command above.
+inline std::unique_ptr<Shell> shellWithTestCommands(Console& console, RunMode mode, Calls* calls,
+                                                    BuiltinCommands::Context context = {}) {
+  auto shell = std::make_unique<Shell>(console, mode, false);
+  BuiltinCommands::registerAll(*shell, std::move(context));
+  shell->catalog().add(queryApi(calls));
+  shell->catalog().add(screenMx(calls));
+  shell->catalog().add(failing());
+  shell->catalog().add(echo());
+  shell->catalog().add(listing(calls));
+  return shell;
+}
+
+// Runs one line as a one-shot run does; returns the failure that ended the run, if any.
+inline std::exception_ptr runOneShotLine(Shell& shell, const std::string& line) {
+  SingleLineInput input(LineParser::splitOneShot(line), line);
+  try {
+    shell.run(input);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
 }
 
 }  // namespace tolva::shell::testing
