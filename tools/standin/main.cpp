@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
 
+  // Answers go out at once: without this, the header and body writes of one answer meet the
+  // client's delayed acknowledgement and every call waits tens of milliseconds.
+  server.set_tcp_nodelay(true);
+
   server.Post("/sanctions/query", [&service](const httplib::Request& request, httplib::Response& response) {
     tolva::standin::Answer answer = service.query(request);
     response.status = answer.status;
