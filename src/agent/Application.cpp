@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "agent/ComponentRegistry.h"
-#include "agent/config/SpringShellConfig.h"
 #include "runtime/console/Console.h"
 #include "runtime/failure/Failure.h"
 #include "runtime/settings/Settings.h"
@@ -151,10 +150,10 @@ int Application::main(const std::vector<std::string>& args) {
       shell::SingleLineInput input(shell::LineParser::splitOneShot(line), line);
       shell.run(input);
     } else {
-      SpringShellConfig promptProvider;
+      ProgramComponents& promptProvider = *components.get();
       auto prompt = [&] {
         console.flush();
-        return promptProvider.getPrompt();
+        return promptProvider.prompt();
       };
       std::unique_ptr<terminal::LineReader> reader;
       if (terminal.interactive()) {

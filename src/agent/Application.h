@@ -16,6 +16,8 @@ class ProgramComponents {
   virtual ~ProgramComponents() = default;
   // The program's commands.
   virtual std::vector<shell::CommandRegistration> commandRegistrations() = 0;
+  // The prompt of the interactive run, asked for before every line read.
+  virtual std::string prompt() = 0;
   // Closes the components (in reverse order of their making).
   virtual void close() = 0;
 };

@@ -33,6 +33,10 @@ class ContainerComponents : public ProgramComponents {
     return container_->get<TolvaShell>("tolvaShell")->commandRegistrations();
   }
 
+  std::string prompt() override {
+    return container_->get<SpringShellConfig>("springShellConfig")->getPrompt();
+  }
+
   void close() override { container_->close(); }
 
  private:

@@ -135,6 +135,7 @@ TEST_F(ComponentRegistryTest, TheShellComponentOffersItsTwoCommands) {
   EXPECT_EQ(registrations[1].options[1].longNames, Names{"searchValue"});
   EXPECT_EQ(registrations[1].options[1].position, 1);
   EXPECT_TRUE(registrations[1].options[0].mandatory && registrations[1].options[1].mandatory);
+  EXPECT_EQ(components->prompt(), "tolva:> ");
   components->close();
 }
 
