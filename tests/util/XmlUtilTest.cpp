@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace tolva {
 namespace {
@@ -90,6 +93,38 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SecondRoot", "<a/>\n<b/>", kMarkup, 2, 1},
         FaultCase{"EndTagAfterRoot", "<a/></a>", kMarkup, 1, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XmlUtilTest, LibxmlItselfWritesNothingToTheProcessStreams) {
+  std::fflush(stderr);
+  std::fflush(stdout);
+  std::FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  const int savedErr = ::dup(2);
+  const int savedOut = ::dup(1);
+  ::dup2(::fileno(capture), 2);
+  ::dup2(::fileno(capture), 1);
+  try {
+    xml_.parse("<p:a xmlns:q=\"rel\" xmlns:e=\"\" r:b=\"1\"><x:y:z/></p:a>");
+    xml_.parse("<!DOCTYPE a SYSTEM \"none.dtd\" [<!ENTITY e SYSTEM \"file:///nonexistent\">]>"
+               "<a>&e;&undeclared;</a>");
+  } catch (...) {
+    ADD_FAILURE() << "well-formed texts failed";
+  }
+  EXPECT_THROW(xml_.parse("<a></b>"), XmlParseFailure);
+  EXPECT_THROW(xml_.evaluateXpathExpressionAsNode("<a/>", "//["), XPathFailure);
+  EXPECT_THROW(xml_.evaluateXpathExpressionAsNode("<a/>", "//p:a"), XPathFailure);
+  std::fflush(stderr);
+  std::fflush(stdout);
+  ::dup2(savedErr, 2);
+  ::dup2(savedOut, 1);
+  ::close(savedErr);
+  ::close(savedOut);
+  std::fseek(capture, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(capture), 0L);
+  std::fclose(capture);
+  const std::string lines = err_.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+}
 
 TEST_F(XmlUtilTest, OtherFaultsWriteOneFatalLineWithTheirPlace) {
   EXPECT_THROW(xml_.parse("<a>\n</b>"), XmlParseFailure);
