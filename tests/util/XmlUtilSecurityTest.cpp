@@ -20,6 +20,14 @@
 namespace tolva {
 namespace {
 
+// How long a refused bomb may take. Sanitizer builds run several times slower, so they get
+// more room; a bomb that really expanded would still take far longer than either.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr auto kQuickly = std::chrono::seconds(10);
+#else
+constexpr auto kQuickly = std::chrono::seconds(1);
+#endif
+
 namespace fs = std::filesystem;
 
 std::string readFile(const fs::path& path) {
@@ -137,7 +145,7 @@ TEST_F(XmlUtilSecurityTest, BillionLaughsFailsFastInLittleMemory) {
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
 
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_LT(elapsed, kQuickly);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "peak resident KB grew";
   const std::string line = err_.str();
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
@@ -157,7 +165,7 @@ TEST_F(XmlUtilSecurityTest, SampleEntityLoopsAndBombsFail) {
     err_.str("");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome(readFile(attacks() / name)).rfind("failed: ", 0), 0u) << name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kQuickly) << name;
     const std::string line = err_.str();
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << name << ": " << line;
   }

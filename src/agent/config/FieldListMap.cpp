@@ -30,22 +30,25 @@ std::uint32_t utf16TextHash(std::string_view utf8) {
   return h;
 }
 
-std::vector<std::size_t> fieldListVisitingOrder(const std::vector<std::string>& names) {
+std::vector<std::size_t> hashBucketOrder(const std::vector<std::string>& names, std::size_t tableSize) {
   const std::size_t n = names.size();
   std::vector<std::size_t> order(n);
-  if (n == 0) return order;
-  std::size_t wanted = (n * 4 + 2) / 3;  // ceil(n / 0.75)
-  std::size_t table = 1;
-  while (table < wanted) table <<= 1;
   std::vector<std::size_t> bucket(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t h = utf16TextHash(names[i]);
-    bucket[i] = (h ^ (h >> 16)) & (table - 1);
+    bucket[i] = (h ^ (h >> 16)) & (tableSize - 1);
     order[i] = i;
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return bucket[a] < bucket[b]; });
   return order;
+}
+
+std::vector<std::size_t> fieldListVisitingOrder(const std::vector<std::string>& names) {
+  const std::size_t wanted = (names.size() * 4 + 2) / 3;  // ceil(n / 0.75)
+  std::size_t table = 1;
+  while (table < wanted) table <<= 1;
+  return hashBucketOrder(names, table);
 }
 
 void FieldListMap::putAll(std::vector<Entry> lists) {

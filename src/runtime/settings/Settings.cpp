@@ -29,15 +29,7 @@ constexpr std::string_view kApiKey = "tolva.client.apiKey";
 std::vector<std::size_t> defaultHashMapOrder(const std::vector<std::string>& names) {
   std::size_t table = 16;
   while (names.size() * 4 > table * 3) table <<= 1;
-  std::vector<std::size_t> order(names.size());
-  std::vector<std::size_t> bucket(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::uint32_t h = utf16TextHash(names[i]);
-    bucket[i] = (h ^ (h >> 16)) & (table - 1);
-    order[i] = i;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bucket[a] < bucket[b]; });
-  return order;
+  return hashBucketOrder(names, table);
 }
 
 // "--name=value" and "--name" (an empty value) arguments; a name given twice collects its
