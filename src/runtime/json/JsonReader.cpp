@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/json/DecimalNumber.h"
+#include "runtime/json/HugeNumbers.h"
 #include "runtime/json/JsonCharset.h"
 #include "runtime/json/Utf8.h"
 #include "runtime/time/IsoDateTimeParser.h"
@@ -192,6 +193,8 @@ class ResponseHandler {
     }
     return mismatch(s, value ? "Boolean value (true)" : "Boolean value (false)");
   }
+
+  explicit ResponseHandler(const HugeNumbers& hugeNumbers) : hugeNumbers_(hugeNumbers) {}
 
   bool number_integer(json::number_integer_t value) {
     // Only negative integers come this way, so 0 was written "-0".
@@ -383,7 +386,9 @@ class ResponseHandler {
     std::get<tolva::Export>(frames_.back().payload).setGenerationDate(std::move(date));
   }
 
-  bool number(const std::string& text) {
+  bool number(std::string written) {
+    if (const std::string* original = hugeNumbers_.originalOf(numbers_++)) written = *original;
+    const std::string& text = written;
     if (text.size() > kMaxNumberLength) {
       return fail("Number value length (" + std::to_string(text.size()) +
                   ") exceeds the maximum allowed (" + std::to_string(kMaxNumberLength) + ")");
@@ -455,6 +460,8 @@ class ResponseHandler {
     }
   }
 
+  const HugeNumbers& hugeNumbers_;
+  std::size_t numbers_ = 0;  // number tokens met so far
   std::vector<Frame> frames_;
   std::size_t depth_ = 0;
   std::size_t skipDepth_ = 0;
@@ -469,12 +476,13 @@ bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 
 std::optional<SanctionsQueryResponse> readSanctionsQueryResponse(std::string_view body,
                                                                  std::string_view charset) {
-  const std::string text = decodeJsonText(body, charset);
+  std::string text = decodeJsonText(body, charset);
   std::size_t start = 0;
   while (start < text.size() && isJsonWhitespace(text[start])) ++start;
   if (start == text.size()) throw JsonReadFailure("No content to map due to end-of-input");
 
-  ResponseHandler handler;
+  const HugeNumbers hugeNumbers = HugeNumbers::maskIn(text);
+  ResponseHandler handler(hugeNumbers);
   // Not strict: parsing ends with the first complete value and never looks past it.
   const bool ok = nlohmann::json::sax_parse(text, &handler, nlohmann::json::input_format_t::json,
                                             /*strict=*/false, /*ignore_comments=*/false);

@@ -58,6 +58,16 @@ TEST(JsonReaderTest, EmptyAndUnknownMembers) {
   EXPECT_EQ((*r.getSanctions())[0]->getId(), 4);
 }
 
+TEST(JsonReaderTest, NumbersBeyondADoubleAreReadAsWritten) {
+  // Valid JSON that the tokeniser alone would refuse: ignored where nobody reads it, kept as
+  // written where text is wanted, out of range where a whole number is wanted.
+  EXPECT_EQ(read(R"({"x":1e400,"y":[-2E+999,{"z":1e400}],"hitCount":1})").getHitCount(), 1);
+  EXPECT_EQ(read(R"({"provider":1e400,"hitCount":7})").getProvider(), "1e400");
+  EXPECT_EQ(read(R"({"x":"1e400","hitCount":-3})").getHitCount(), -3);
+  EXPECT_NE(failureOf(R"({"hitCount":1e400})").find("out of range of int"), std::string::npos)
+      << failureOf(R"({"hitCount":1e400})");
+}
+
 TEST(JsonReaderTest, NullsAndAbsentValues) {
   const auto r = read(R"({"provider":null,"sanctionsQueryRequest":null,"hitCount":null,
                           "export":null,"sanctions":null})");
