@@ -196,6 +196,7 @@ class ProgramFixture : public ::testing::Test {
 
   // Starts the scripted service on the port the test program talks to.
   tolva::test::TestServer& startService() {
+    service_.reset();  // the port is free again before the next service binds it
     const std::string ca = tolva::test::testCaDir();
     service_ = std::make_unique<tolva::test::TestServer>(ca + "/server.pem", ca + "/server.key", TOLVA_TEST_PORT);
     return *service_;

@@ -1,0 +1,204 @@
+// The whole program answering `query api` one-shot runs against a scripted service: the
+// request it sends, the lines it prints for each form of answer, and how it fails.
+
+#include <gtest/gtest.h>
+
+#include "e2e/ProgramFixture.h"
+#include "support/Standin.h"
+
+namespace tolva::e2e {
+namespace {
+
+using tolva::test::jsonReply;
+using tolva::test::rawReply;
+
+using ProgramQueryTest = ProgramFixture;
+
+const std::string kExportLines = kYellow + "Export: " + kCyan + "Scripted list" + kReset + "\n" + kYellow +
+                                 "Published: " + kCyan + "2024-10-01T10:00Z" + kReset + "\n";
+const std::string kDetails = kYellow + "Details: " + kReset + "\n";
+
+std::string hitCountLine(int count) {
+  return (count >= 1 ? kRed : kGreen) + "Hit count: " + std::to_string(count) + kReset + "\n";
+}
+
+std::string hitLines(const std::string& xml) { return kCyan + xml + kReset + "\n\n"; }
+
+// What a one-shot run prints when its command failed with a failure that has no message:
+// the red failure line, then the red full description.
+std::string failedCommandOut(const std::string& prefix, const std::string& kind) {
+  return prefix + kRed + kind + kReset + "\n" + kRed + kind + kReset + "\n";
+}
+
+const std::string kMissingValueErr = kRunnerFailure + "Caused by: NullPointerException\n";
+
+TEST_F(ProgramQueryTest, SendsOneRequestWithBothOptionsAndOneKeyHeader) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(jsonReply(answerJson(0)));
+  ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, kExportLines + hitCountLine(0) + kDetails);
+  EXPECT_EQ(result.err, "");
+  std::vector<std::string> raw = server.requests();
+  ASSERT_EQ(raw.size(), 1u);
+  tolva::test::CapturedRequest request = tolva::test::parseRequest(raw[0]);
+  EXPECT_EQ(request.requestLine, "POST /sanctions/query HTTP/1.1");
+  EXPECT_EQ(request.body, requestJson("wholename", "Smith"));
+  EXPECT_EQ(request.count("Authorization"), 1u);
+  EXPECT_EQ(request.header("Authorization"), "ApiKey " + kApiKey);
+  EXPECT_EQ(request.count("Content-Type"), 1u);
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+}
+
+TEST_F(ProgramQueryTest, PositionalWordsBindBothOptions) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(jsonReply(answerJson(0)));
+  ProcessResult result = run({"query", "api", "wholename", "Jane Doe"});
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, kExportLines + hitCountLine(0) + kDetails);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(tolva::test::parseRequest(server.requests()[0]).body, requestJson("wholename", "Jane Doe"));
+}
+
+TEST_F(ProgramQueryTest, HitCountLineIsRedFromOneAndGreenBelow) {
+  for (int count : {0, 1, -1}) {
+    tolva::test::TestServer& server = startService();
+    server.enqueue(jsonReply(answerJson(count)));
+    ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+    EXPECT_EQ(result.exitStatus, 0) << count;
+    EXPECT_EQ(result.out, kExportLines + hitCountLine(count) + kDetails) << count;
+    service_.reset();
+  }
+  EXPECT_EQ(hitCountLine(0), kGreen + "Hit count: 0" + kReset + "\n");
+  EXPECT_EQ(hitCountLine(1), kRed + "Hit count: 1" + kReset + "\n");
+}
+
+TEST_F(ProgramQueryTest, HitsFollowTheDetailsEachWithAnEmptyLine) {
+  struct Case {
+    int count;
+    std::vector<std::string> hits;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {2, {"<entity id=\\\"1\\\"><name>One</name></entity>", "<entity id=\\\"2\\\"/>"}},
+      {3, {"<entity id=\\\"3\\\">\\nsecond line</entity>"}},
+  };
+  const std::map<std::string, std::string> printed{
+      {"<entity id=\\\"1\\\"><name>One</name></entity>", "<entity id=\"1\"><name>One</name></entity>"},
+      {"<entity id=\\\"2\\\"/>", "<entity id=\"2\"/>"},
+      {"<entity id=\\\"3\\\">\\nsecond line</entity>", "<entity id=\"3\">\nsecond line</entity>"},
+  };
+  for (const Case& c : cases) {
+    tolva::test::TestServer& server = startService();
+    server.enqueue(jsonReply(answerJson(c.count, c.hits)));
+    ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+    EXPECT_EQ(result.exitStatus, 0) << c.count;
+    std::string expected = kExportLines + hitCountLine(c.count) + kDetails;
+    for (const std::string& hit : c.hits) expected += hitLines(printed.at(hit));
+    EXPECT_EQ(result.out, expected) << c.count;
+    EXPECT_EQ(result.err, "") << c.count;
+    service_.reset();
+  }
+}
+
+TEST_F(ProgramQueryTest, ExportWithoutDescriptionAndDatePrintsNull) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(jsonReply(R"({"hitCount":0,"export":{"globalFileId":1},"sanctions":[{"id":5}]})"));
+  ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, kYellow + "Export: " + kCyan + "null" + kReset + "\n" + kYellow + "Published: " + kCyan +
+                            "null" + kReset + "\n" + hitCountLine(0) + kDetails + hitLines("null"));
+}
+
+TEST_F(ProgramQueryTest, AnswerWithoutExportOrContentFailsBeforeAnyLine) {
+  const std::string replies[] = {
+      jsonReply(R"({"hitCount":1,"sanctions":[]})"),
+      rawReply(204, "No Content", {}, ""),
+      rawReply(200, "OK", {{"Content-Type", "application/json"}, {"Content-Length", "0"}}, ""),
+      jsonReply("null"),
+  };
+  for (const std::string& reply : replies) {
+    tolva::test::TestServer& server = startService();
+    server.enqueue(reply);
+    ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+    EXPECT_EQ(result.exitStatus, 1) << reply;
+    EXPECT_EQ(result.out, failedCommandOut("", "NullPointerException")) << reply;
+    EXPECT_EQ(result.err, kMissingValueErr) << reply;
+    EXPECT_EQ(server.requests().size(), 1u);
+    service_.reset();
+  }
+}
+
+TEST_F(ProgramQueryTest, AnswerWithoutHitListFailsAfterTheFourLines) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(jsonReply(
+      R"({"hitCount":2,"export":{"generationDate":"2024-10-01T12:00:00+02:00","description":"Scripted list"}})"));
+  ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, failedCommandOut(kExportLines + hitCountLine(2) + kDetails, "NullPointerException"));
+  EXPECT_EQ(result.err, kMissingValueErr);
+}
+
+TEST_F(ProgramQueryTest, AbsentHitFailsAfterTheHitsBeforeIt) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(jsonReply(
+      R"({"hitCount":2,"export":{"generationDate":"2024-10-01T12:00:00+02:00","description":"Scripted list"},)"
+      R"("sanctions":[{"xml":"<first/>"},null,{"xml":"<third/>"}]})"));
+  ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out,
+            failedCommandOut(kExportLines + hitCountLine(2) + kDetails + hitLines("<first/>"), "NullPointerException"));
+  EXPECT_EQ(result.err, kMissingValueErr);
+}
+
+TEST_F(ProgramQueryTest, ErrorStatusFailsTheRunWithBothReports) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(rawReply(503, "Service Unavailable", {{"Content-Type", "text/plain"}, {"Content-Length", "5"}},
+                          "busy\n"));
+  ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string message = "503 Service Unavailable: \"busy<EOL>\"";
+  EXPECT_EQ(result.out, kRed + message + kReset + "\n" + kRed +
+                            "HttpServerErrorException.ServiceUnavailable: " + message + kReset + "\n");
+  EXPECT_EQ(result.err, kRunnerFailure + "Caused by: HttpServerErrorException.ServiceUnavailable: " + message + "\n");
+}
+
+TEST_F(ProgramQueryTest, RejectedKeyFailsTheRunWithoutShowingIt) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(rawReply(401, "Unauthorized", {{"Content-Length", "0"}}, ""));
+  ProcessResult result = run({"query", "api", "--searchParam", "wholename", "--searchValue", "Smith"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string message = "401 Unauthorized: [no body]";
+  EXPECT_EQ(result.out, kRed + message + kReset + "\n" + kRed + "HttpClientErrorException.Unauthorized: " + message +
+                            kReset + "\n");
+  EXPECT_EQ(result.err, kRunnerFailure + "Caused by: HttpClientErrorException.Unauthorized: " + message + "\n");
+}
+
+TEST_F(ProgramQueryTest, MissingValueOptionSendsNothingAndEndsWithTwo) {
+  tolva::test::TestServer& server = startService();
+  ProcessResult result = run({"query", "api", "--searchParam", "wholename"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out, kRed + "Missing mandatory option '--searchValue'" + kReset + "\n");
+  EXPECT_EQ(result.err,
+            kRunnerFailure + "Caused by: CommandParserExceptionsException: Command parser resulted errors\n");
+  EXPECT_EQ(server.acceptedConnections(), 0);
+}
+
+TEST_F(ProgramQueryTest, StandInServiceAnswersWithItsTwoHits) {
+  tolva::test::Standin standin(kApiKey);
+  ProcessResult result = run({"query", "api", "wholename", "Ivan Fictitious"});
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(result.out,
+            kYellow + "Export: " + kCyan + "Tolva stand-in list (fictional entries)" + kReset + "\n" + kYellow +
+                "Published: " + kCyan + "2024-10-01T10:00Z" + kReset + "\n" + hitCountLine(2) + kDetails +
+                hitLines("<sanctionEntity logicalId=\"1001\"><nameAlias wholeName=\"Ivan Fictitious\" "
+                         "firstName=\"Ivan\" lastName=\"Fictitious\"/><citizenship countryIso2Code=\"ZZ\"/>"
+                         "<remark>Fictional entry for testing only</remark></sanctionEntity>") +
+                hitLines("<sanctionEntity logicalId=\"1002\"><nameAlias wholeName=\"Ivan Fictitious\"/>"
+                         "<birthdate birthdate=\"1970-01-01\"/><remark>Fictional alias record</remark>"
+                         "</sanctionEntity>"));
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace tolva::e2e
