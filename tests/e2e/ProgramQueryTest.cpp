@@ -50,14 +50,54 @@ TEST_F(ProgramQueryTest, SendsOneRequestWithBothOptionsAndOneKeyHeader) {
   EXPECT_EQ(request.header("Content-Type"), "application/json");
 }
 
-TEST_F(ProgramQueryTest, PositionalWordsBindBothOptions) {
+TEST_F(ProgramQueryTest, OptionsBindByNameAndPosition) {
+  struct Case {
+    std::vector<std::string> args;  // after "query api"
+    std::string searchParam;
+    std::string searchValue;
+  };
+  const Case cases[] = {
+      {{"wholename", "Smith"}, "wholename", "Smith"},
+      {{"wholename", "Jane Doe"}, "wholename", "Jane Doe"},
+      {{"--searchParam", "wholename", "--searchValue", "Jane", "Doe"}, "wholename", "Jane,Doe"},
+      {{"wholename", "--searchValue", "Jane"}, "wholename", "Jane"},
+      {{"--searchValue", "Smith", "--searchParam", "countryCode"}, "countryCode", "Smith"},
+      {{"--searchParam", "wholename", "--searchValue", "-5"}, "wholename", "-5"},
+      {{"a", "b", "c"}, "a", "b"},
+  };
+  for (const Case& c : cases) {
+    tolva::test::TestServer& server = startService();
+    server.enqueue(jsonReply(answerJson(0)));
+    std::vector<std::string> args{"query", "api"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult result = run(args);
+    EXPECT_EQ(result.exitStatus, 0) << c.searchValue << result.out << result.err;
+    EXPECT_EQ(result.out, kExportLines + hitCountLine(0) + kDetails) << c.searchValue;
+    ASSERT_EQ(server.requests().size(), 1u) << c.searchValue;
+    EXPECT_EQ(tolva::test::parseRequest(server.requests()[0]).body, requestJson(c.searchParam, c.searchValue));
+  }
+}
+
+TEST_F(ProgramQueryTest, InteractiveFailurePrintsTwoRedLinesAndStacktraceShowsIt) {
   tolva::test::TestServer& server = startService();
-  server.enqueue(jsonReply(answerJson(0)));
-  ProcessResult result = run({"query", "api", "wholename", "Jane Doe"});
-  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-  EXPECT_EQ(result.out, kExportLines + hitCountLine(0) + kDetails);
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(tolva::test::parseRequest(server.requests()[0]).body, requestJson("wholename", "Jane Doe"));
+  server.enqueue(rawReply(401, "Unauthorized", {{"Content-Length", "0"}}, ""));
+  server.enqueue(jsonReply(answerJson(1)));
+  ProcessOptions options;
+  options.environment = environment();
+  options.workingDirectory = work().string();
+  options.input = "query api wholename Smith\nstacktrace\nquery api wholename Smith\n";
+  ProcessResult result = ProcessRunner::run(TOLVA_CLI_TEST_BINARY, options);
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string message = "401 Unauthorized: [no body]";
+  EXPECT_EQ(result.out,
+            "tolva:> " + kRed + message + kReset + "\n" + kRed +
+                "Details of the error have been omitted. You can use the \x1b[1mstacktrace\x1b[22m command to print "
+                "the full stacktrace." +
+                kReset + "\n" + "tolva:> " + "HttpClientErrorException.Unauthorized: " + message + "\n" + "tolva:> " +
+                kExportLines + hitCountLine(1) + kDetails + "tolva:> ");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find(kApiKey), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(ProgramQueryTest, HitCountLineIsRedFromOneAndGreenBelow) {

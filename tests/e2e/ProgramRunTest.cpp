@@ -95,6 +95,45 @@ TEST_F(ProgramRunTest, NoOptionsScreensTheWorkingDirectoryAndNamesEntriesAlone) 
   EXPECT_EQ(result.err, "");
 }
 
+TEST_F(ProgramRunTest, DirectoryArgumentsAreJoinedQuotedAndBound) {
+  startScreeningService({});
+  struct Case {
+    std::vector<std::string> args;  // after "screen mx"
+    std::string directory;          // the directory they name
+  };
+  const Case cases[] = {
+      {{"--directory", "My Data"}, "My Data"},
+      {{"a", "b"}, "a,b"},
+      {{"--directory", "back\\slash"}, "backslash"},
+      {{"--directory", "back\\\\slash"}, "back\\slash"},
+      {{"--directory", "O'Brien"}, "O'Brien"},
+  };
+  for (const Case& c : cases) {
+    writeFile(work() / c.directory / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
+    std::vector<std::string> args{"screen", "mx"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult result = run(args);
+    EXPECT_EQ(result.exitStatus, 0) << c.directory;
+    EXPECT_EQ(result.out, screenedOutput("one.xml", "MSG-1", {{"Alice", "DE"}}, {})) << c.directory;
+    EXPECT_EQ(result.err, "") << c.directory;
+    fs::remove_all(work() / c.directory);
+  }
+}
+
+TEST_F(ProgramRunTest, ValuesPassThroughXmlAndJsonUnchanged) {
+  tolva::test::TestServer& server = startScreeningService({});
+  writeFile(work() / "m" / "one.xml",
+            pacs008("MSG-\xC3\x9C", {{"Nowhere Trading &amp; Co \"Zo\xC3\xAB\" \\ <![CDATA[<x>]]>", "DE"}}));
+  ProcessResult result = run({"screen", "mx", "--directory", "m"});
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string value = "Nowhere Trading & Co \"Zo\xC3\xAB\" \\ <x>";
+  EXPECT_EQ(result.out, nameLine("one.xml") + resultLine("MSG-\xC3\x9C", "wholename", value, 0) +
+                            resultLine("MSG-\xC3\x9C", "countryCode", "DE", 0) + kAllClear);
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(tolva::test::parseRequest(server.requests()[0]).body,
+            "{\"searchParam\":\"wholename\",\"searchValue\":\"Nowhere Trading & Co \\\"Zo\xC3\xAB\\\" \\\\ <x>\"}");
+}
+
 TEST_F(ProgramRunTest, EmptyDirectoryPrintsNothing) {
   tolva::test::TestServer& server = startScreeningService({});
   fs::create_directories(work() / "empty");

@@ -80,6 +80,42 @@ TEST_F(ProgramSettingsScreenTest, FileSettingOnlyCountriesKeepsTheBuiltInNames) 
                                  line("wholename", "Uma Ultimate") + line("countryCode", "DE"));
 }
 
+TEST_F(ProgramSettingsScreenTest, ListInBucketZeroComesFirstAndDocumentNodeIsAnAbsentValue) {
+  writeFile(work() / "application.yml",
+            "tolva:\n"
+            "  mx-configs:\n"
+            "    list:\n"
+            "      name:\n"
+            "        - /\n");
+  EXPECT_EQ(screenedLines(), line("name", "null") + kBuiltInLines);
+  std::vector<std::string> raw = service_->requests();
+  ASSERT_FALSE(raw.empty());
+  EXPECT_EQ(tolva::test::parseRequest(raw[0]).body, R"({"searchParam":"name","searchValue":null})");
+}
+
+TEST_F(ProgramSettingsTest, ConfigurationIsReadOnceAtStartUp) {
+  startScreeningService({});
+  writeFile(work() / "m" / "s.xml", kMessage);
+  writeFile(work() / "application.yml", "tolva:\n  mx-configs:\n    list:\n      bic:\n        - //*/BICFI\n");
+  ProcessOptions options;
+  options.environment = environment();
+  options.workingDirectory = work().string();
+  ProcessRunner shell(TOLVA_CLI_TEST_BINARY, options);
+  ASSERT_TRUE(shell.waitForOutput("tolva:> "));
+  shell.write("screen mx --directory m\n");
+  ASSERT_TRUE(shell.waitForOutput("tolva:> ", std::chrono::seconds(10), 2)) << shell.out();
+  // Changed and removed while the shell runs: the next screening still uses what was read.
+  writeFile(work() / "config" / "application.yml", "tolva:\n  mx-configs:\n    list:\n      other:\n        - //*/Nm\n");
+  fs::remove(work() / "application.yml");
+  shell.write("screen mx --directory m\n");
+  shell.closeInput();
+  ProcessResult result = shell.wait();
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string screened = nameLine("s.xml") + line("bic", "TOLVDEFFXXX") + kBuiltInLines + kAllClear;
+  EXPECT_EQ(result.out, "tolva:> " + screened + "tolva:> " + screened + "tolva:> ");
+  EXPECT_EQ(result.err, "");
+}
+
 TEST_F(ProgramSettingsTest, KeyFromEachSourceReachesTheService) {
   struct Case {
     std::string source;
