@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "e2e/ProgramFixture.h"
 #include "support/Standin.h"
 
@@ -98,6 +100,8 @@ TEST_F(ProgramQueryTest, InteractiveFailurePrintsTwoRedLinesAndStacktraceShowsIt
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.find(kApiKey), std::string::npos);
   EXPECT_EQ(server.requests().size(), 2u);
+  // The failed call's answer was read to its end, so the next call used the same connection.
+  EXPECT_EQ(server.acceptedConnections(), 1);
 }
 
 TEST_F(ProgramQueryTest, HitCountLineIsRedFromOneAndGreenBelow) {
@@ -214,13 +218,44 @@ TEST_F(ProgramQueryTest, RejectedKeyFailsTheRunWithoutShowingIt) {
   EXPECT_EQ(result.err, kRunnerFailure + "Caused by: HttpClientErrorException.Unauthorized: " + message + "\n");
 }
 
-TEST_F(ProgramQueryTest, MissingValueOptionSendsNothingAndEndsWithTwo) {
+// The lines of a text, sorted: the order of several parser messages is not fixed.
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(ProgramQueryTest, OptionsThatCannotBeBoundSendNothingAndEndWithTwo) {
+  struct Case {
+    std::vector<std::string> args;  // after "query api"
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {{"--searchParam", "wholename"}, {"Missing mandatory option '--searchValue'"}},
+      {{}, {"Missing mandatory option '--searchParam'", "Missing mandatory option '--searchValue'"}},
+      {{"--searchParam", "wholename", "--bogus"},
+       {"Missing mandatory option '--searchValue'", "Unrecognised option '--bogus'"}},
+      {{"wholename", "Smith", "-x"}, {"Unrecognised option '-x'"}},
+  };
   tolva::test::TestServer& server = startService();
-  ProcessResult result = run({"query", "api", "--searchParam", "wholename"});
-  EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.out, kRed + "Missing mandatory option '--searchValue'" + kReset + "\n");
-  EXPECT_EQ(result.err,
-            kRunnerFailure + "Caused by: CommandParserExceptionsException: Command parser resulted errors\n");
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"query", "api"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult result = run(args);
+    EXPECT_EQ(result.exitStatus, 2) << c.messages[0];
+    std::string expected;
+    for (const std::string& m : c.messages) expected += kRed + m + kReset + "\n";
+    EXPECT_EQ(sortedLines(result.out), sortedLines(expected));
+    EXPECT_EQ(result.err,
+              kRunnerFailure + "Caused by: CommandParserExceptionsException: Command parser resulted errors\n");
+  }
   EXPECT_EQ(server.acceptedConnections(), 0);
 }
 

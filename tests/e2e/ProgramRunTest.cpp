@@ -53,6 +53,8 @@ TEST_F(ProgramRunTest, ResultLinesAndWarningVerdictInOrderOfListsThenDocument) {
                             resultLine("MSG-1", "countryCode", "FR", 0) + kWarning);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(queriedValues(), (std::vector<std::string>{"Alice", "Bob", "DE", "FR"}));
+  // One connection serves every query of the run.
+  EXPECT_EQ(service_->acceptedConnections(), 1);
 }
 
 TEST_F(ProgramRunTest, AllClearVerdictAndNegativeCountIsNoDetection) {
@@ -200,6 +202,16 @@ TEST_F(ProgramRunTest, SubDirectoryEndsTheRunAtItsTurn) {
   EXPECT_EQ(result.out, expected.out);
   EXPECT_EQ(result.err, expected.err);
   EXPECT_EQ(result.out.find("MSG-I"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, DanglingLinkEndsTheRunWithItsReport) {
+  startScreeningService({});
+  fs::create_directories(work() / "m");
+  fs::create_symlink(work() / "nowhere.xml", work() / "m" / "link.xml");
+  ProcessResult result = run({"screen", "mx", "--directory", "m"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "NoSuchFileException: m/link.xml: No such file or directory\n");
 }
 
 TEST_F(ProgramRunTest, HiddenEntryIsScreenedLikeAnyOther) {

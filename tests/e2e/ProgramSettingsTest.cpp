@@ -105,7 +105,8 @@ TEST_F(ProgramSettingsTest, ConfigurationIsReadOnceAtStartUp) {
   shell.write("screen mx --directory m\n");
   ASSERT_TRUE(shell.waitForOutput("tolva:> ", std::chrono::seconds(10), 2)) << shell.out();
   // Changed and removed while the shell runs: the next screening still uses what was read.
-  writeFile(work() / "config" / "application.yml", "tolva:\n  mx-configs:\n    list:\n      other:\n        - //*/Nm\n");
+  writeFile(work() / "config" / "application.yml",
+            "tolva:\n  mx-configs:\n    list:\n      other:\n        - //*/Nm\n");
   fs::remove(work() / "application.yml");
   shell.write("screen mx --directory m\n");
   shell.closeInput();
@@ -192,6 +193,17 @@ TEST_F(ProgramSettingsTest, NoKeyFailsClearlyAndSendsNothing) {
   EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
+TEST_F(ProgramSettingsTest, KeyWithControlCharacterIsRefusedWithoutShowingIt) {
+  tolva::test::TestServer& server = startService();
+  const std::string message = "The API key holds a control character and cannot be sent";
+  ProcessResult result =
+      run({"query", "api", "wholename", "Smith"}, environment({{"TOLVA_API_KEY", kApiKey + "\r\nX-Injected: 1"}}));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, kRed + message + kReset + "\n" + kRed + "IllegalStateException: " + message + kReset + "\n");
+  EXPECT_EQ(result.err, kRunnerFailure + "Caused by: IllegalStateException: " + message + "\n");
+  EXPECT_EQ(server.acceptedConnections(), 0);
+}
+
 TEST_F(ProgramSettingsTest, StartUpFailuresEndWithOne) {
   tolva::test::TestServer& server = startService();
   writeFile(work() / "m" / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
@@ -201,13 +213,32 @@ TEST_F(ProgramSettingsTest, StartUpFailuresEndWithOne) {
     EXPECT_EQ(result.out, "") << arg;
     EXPECT_EQ(result.err, "Invalid argument syntax: " + arg + "\n") << arg;
   }
-  // A file that is not valid YAML, holding the key: start-up stops and shows no part of it.
-  writeFile(work() / "application.yml", "tolva:\n  client:\n    apiKey: " + kApiKey + "\n  list: [unclosed\n");
-  ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, "");
-  const std::string report = "Cannot read " + (work() / "application.yml").string() + ": invalid YAML at line ";
-  EXPECT_EQ(result.err.rfind(report, 0), 0u) << result.err;
+  // Sources that cannot be read, each holding the key: start-up stops and shows no part of it.
+  struct Case {
+    std::string file;  // written in the working directory, when not empty
+    std::string content;
+    std::map<std::string, std::string> environment;
+    std::string reportStart;
+  };
+  const Case cases[] = {
+      {"application.yml", "tolva:\n  client:\n    apiKey: " + kApiKey + "\n  list: [unclosed\n", {},
+       "Cannot read " + (work() / "application.yml").string() + ": invalid YAML at line "},
+      {"config/application.properties", "tolva.client.apiKey=" + kApiKey + "\\uZZZZ\n", {},
+       "Cannot read " + (work() / "config" / "application.properties").string() + ": "},
+      {"application.xml",
+       "<?xml version=\"1.0\"?><properties><entry key=\"tolva.client.apiKey\">" + kApiKey + "</entry><entry>", {},
+       "Cannot read " + (work() / "application.xml").string() + ": invalid XML"},
+      {"", "", {{"SPRING_APPLICATION_JSON", "{\"tolva\":{\"client\":{\"apiKey\":\"" + kApiKey + "\"}}"}},
+       "Cannot read SPRING_APPLICATION_JSON: invalid JSON"},
+  };
+  for (const Case& c : cases) {
+    if (!c.file.empty()) writeFile(work() / c.file, c.content);
+    ProcessResult result = run({"screen", "mx", "--directory", "m"}, environment(c.environment));
+    EXPECT_EQ(result.exitStatus, 1) << c.reportStart;
+    EXPECT_EQ(result.out, "") << c.reportStart;
+    EXPECT_EQ(result.err.rfind(c.reportStart, 0), 0u) << result.err;
+    if (!c.file.empty()) fs::remove(work() / c.file);
+  }
   EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
