@@ -154,6 +154,45 @@ TEST_F(ProgramQueryTest, ExportWithoutDescriptionAndDatePrintsNull) {
                             "null" + kReset + "\n" + hitCountLine(0) + kDetails + hitLines("null"));
 }
 
+TEST_F(ProgramQueryTest, PublicationDateIsPrintedInUtc) {
+  struct Case {
+    std::string json;  // the generationDate member's value
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"\"2024-10-01T12:00:00+02:00\"", "2024-10-01T10:00Z"},
+      {"\"2024-10-01T12:00:05.5+02:00\"", "2024-10-01T10:00:05.500Z"},
+      {"\"2024-10-01T10:00:00.123456Z\"", "2024-10-01T10:00:00.123456Z"},
+      {"\"2024-10-01T12:00:00+02:00[Europe/Paris]\"", "2024-10-01T10:00Z"},
+      {"\"2024-12-31T23:30:00-01:00\"", "2025-01-01T00:30Z"},
+      {"0", "1970-01-01T00:00Z"},
+      {"\"  \"", "null"},
+  };
+  for (const Case& c : cases) {
+    tolva::test::TestServer& server = startService();
+    server.enqueue(jsonReply(R"({"hitCount":0,"export":{"description":"Scripted list","generationDate":)" + c.json +
+                             R"(},"sanctions":[]})"));
+    ProcessResult result = run({"query", "api", "wholename", "Smith"});
+    EXPECT_EQ(result.exitStatus, 0) << c.json << result.out;
+    EXPECT_EQ(result.out, kYellow + "Export: " + kCyan + "Scripted list" + kReset + "\n" + kYellow + "Published: " +
+                              kCyan + c.printed + kReset + "\n" + hitCountLine(0) + kDetails)
+        << c.json;
+  }
+}
+
+TEST_F(ProgramQueryTest, AnswerThatIsNotJsonFailsBeforeAnyLine) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(rawReply(200, "OK", {{"Content-Type", "text/plain"}, {"Content-Length", "2"}}, "{}"));
+  ProcessResult result = run({"query", "api", "wholename", "Smith"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string message = "Could not extract response: no suitable HttpMessageConverter found for response type [";
+  EXPECT_EQ(result.out.rfind(kRed + message, 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("] and content type [text/plain]" + kReset + "\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err.rfind(kRunnerFailure + "Caused by: UnknownContentTypeException: Could not extract response", 0),
+            0u)
+      << result.err;
+}
+
 TEST_F(ProgramQueryTest, AnswerWithoutExportOrContentFailsBeforeAnyLine) {
   const std::string replies[] = {
       jsonReply(R"({"hitCount":1,"sanctions":[]})"),

@@ -136,6 +136,27 @@ TEST_F(ProgramRunTest, ValuesPassThroughXmlAndJsonUnchanged) {
             "{\"searchParam\":\"wholename\",\"searchValue\":\"Nowhere Trading & Co \\\"Zo\xC3\xAB\\\" \\\\ <x>\"}");
 }
 
+TEST_F(ProgramRunTest, LongValueGoesOutInChunksOfAtMost4096Bytes) {
+  tolva::test::TestServer& server = startScreeningService({});
+  const std::string name(9000, 'N');
+  writeFile(work() / "m" / "one.xml", pacs008("MSG-1", {{name, "DE"}}));
+  ProcessResult result = run({"screen", "mx", "--directory", "m"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, screenedOutput("one.xml", "MSG-1", {{name, "DE"}}, {}));
+  ASSERT_EQ(server.requests().size(), 2u);
+  tolva::test::CapturedRequest request = tolva::test::parseRequest(server.requests()[0]);
+  EXPECT_TRUE(request.chunked);
+  EXPECT_EQ(request.count("Content-Length"), 0u);
+  EXPECT_EQ(request.body, requestJson("wholename", name));
+  std::size_t total = 0;
+  for (std::size_t size : request.chunkSizes) {
+    EXPECT_LE(size, 4096u);
+    total += size;
+  }
+  EXPECT_EQ(total, request.body.size());
+  EXPECT_GE(request.chunkSizes.size(), 3u);
+}
+
 TEST_F(ProgramRunTest, EmptyDirectoryPrintsNothing) {
   tolva::test::TestServer& server = startScreeningService({});
   fs::create_directories(work() / "empty");
