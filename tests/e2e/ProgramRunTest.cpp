@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/ProgramFixture.h"
+#include "support/Standin.h"
 
 namespace tolva::e2e {
 namespace {
@@ -155,6 +156,26 @@ TEST_F(ProgramRunTest, LongValueGoesOutInChunksOfAtMost4096Bytes) {
   }
   EXPECT_EQ(total, request.body.size());
   EXPECT_GE(request.chunkSizes.size(), 3u);
+}
+
+TEST_F(ProgramRunTest, ExampleMessagesAgainstTheStandInService) {
+  tolva::test::Standin standin(kApiKey);
+  fs::create_directories(work() / "messages");
+  for (const std::string name : {"pacs008-clean.xml", "pacs008-listed-creditor.xml"}) {
+    fs::copy_file(fs::path(TOLVA_SOURCE_DIR) / "examples" / "messages" / name, work() / "messages" / name);
+  }
+  const std::vector<Party> clean{{"Maria Example", "CH"}, {"Bluewater Supplies AG", "CH"}};
+  const std::vector<Party> listed{{"Northwind Trading GmbH", "DE"}, {"Ivan Fictitious", "AT"}};
+  Expected expected = expectedFor(
+      work() / "messages",
+      {{"pacs008-clean.xml", screenedOutput("pacs008-clean.xml", "TOLVA-DEMO-20241001-0002", clean, {}), ""},
+       {"pacs008-listed-creditor.xml",
+        screenedOutput("pacs008-listed-creditor.xml", "TOLVA-DEMO-20241001-0001", listed, {{"Ivan Fictitious", 2}}),
+        ""}});
+  ProcessResult result = run({"screen", "mx", "--directory", "messages"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, expected.out);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(ProgramRunTest, EmptyDirectoryPrintsNothing) {
