@@ -35,16 +35,20 @@ class ProgramSettingsScreenTest : public ProgramFixture {
   // Screens the one message and returns what it printed between its name line and verdict.
   std::string screenedLines() {
     startScreeningService({});
-    ProcessResult result = run({"screen", "mx", "--directory", "m"});
+    ProcessResult result = run({"screen", "mx", "--directory", "m"}, environment(extraEnvironment_));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     const std::string head = nameLine("s.xml");
+    if (result.out.size() < head.size() + kAllClear.size()) {
+      ADD_FAILURE() << "too short: " << result.out;
+      return result.out;
+    }
     EXPECT_EQ(result.out.rfind(head, 0), 0u) << result.out;
-    EXPECT_GE(result.out.size(), head.size() + kAllClear.size()) << result.out;
     EXPECT_EQ(result.out.substr(result.out.size() - kAllClear.size()), kAllClear) << result.out;
-    if (result.out.size() < head.size() + kAllClear.size()) return result.out;
     return result.out.substr(head.size(), result.out.size() - head.size() - kAllClear.size());
   }
+
+  std::map<std::string, std::string> extraEnvironment_;  // added to the environment of the run
 };
 
 TEST_F(ProgramSettingsScreenTest, BuiltInListsVisitNamesBeforeCountries) {
@@ -65,6 +69,25 @@ TEST_F(ProgramSettingsScreenTest, PropertiesInConfigDirectoryReplaceTheBuiltInEx
   writeFile(work() / "config" / "application.properties",
             "tolva.mx-configs.list.wholename=  //*/Dbtr/Nm ,//*/Cdtr/Nm  \n");
   EXPECT_EQ(screenedLines(), line("wholename", "Dave Debtor") + line("wholename", "Carol Creditor") +
+                                 line("countryCode", "AT") + line("countryCode", "DE"));
+}
+
+TEST_F(ProgramSettingsScreenTest, LaterPlacesAndTheEnvironmentTakePrecedence) {
+  auto wholename = [](const std::string& expression) {
+    return "tolva:\n  mx-configs:\n    list:\n      wholename:\n        - " + expression + "\n";
+  };
+  writeFile(work() / "application.yml", wholename("//*/UltmtDbtr/Nm"));
+  EXPECT_EQ(screenedLines(), line("wholename", "Uma Ultimate") + line("countryCode", "AT") + line("countryCode", "DE"));
+
+  writeFile(work() / "config" / "application.yml", wholename("//*/Cdtr/Nm"));
+  EXPECT_EQ(screenedLines(),
+            line("wholename", "Carol Creditor") + line("countryCode", "AT") + line("countryCode", "DE"));
+
+  writeFile(work() / "config" / "extra" / "application.yaml", wholename("//*/Dbtr/Nm"));
+  EXPECT_EQ(screenedLines(), line("wholename", "Dave Debtor") + line("countryCode", "AT") + line("countryCode", "DE"));
+
+  extraEnvironment_ = {{"TOLVA_MXCONFIGS_LIST_WHOLENAME", "//*/UltmtDbtr/Nm, //*/Cdtr/Nm"}};
+  EXPECT_EQ(screenedLines(), line("wholename", "Uma Ultimate") + line("wholename", "Carol Creditor") +
                                  line("countryCode", "AT") + line("countryCode", "DE"));
 }
 
