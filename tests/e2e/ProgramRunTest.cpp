@@ -256,6 +256,49 @@ TEST_F(ProgramRunTest, DanglingLinkEndsTheRunWithItsReport) {
   EXPECT_EQ(result.err, "NoSuchFileException: m/link.xml: No such file or directory\n");
 }
 
+TEST_F(ProgramRunTest, MessageThatCannotBeScreenedGivesNameLineAndReportWithoutQueries) {
+  struct Case {
+    std::string text;
+    std::string report;
+  };
+  const std::string group =
+      "<FIToFICstmrCdtTrf><GrpHdr><MsgId>M</MsgId></GrpHdr><Dbtr><Nm>A</Nm></Dbtr></FIToFICstmrCdtTrf>";
+  const Case cases[] = {
+      {"<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pacs.008.001.08\"><FIToFICstmrCdtTrf><GrpHdr/>"
+       "<Dbtr><Nm>A</Nm></Dbtr></FIToFICstmrCdtTrf></Document>",
+       "NullPointerException\n"},
+      {"<Other>" + group + "</Other>",
+       "[Fatal Error] :1:1: Premature end of file.\nSAXParseException: Premature end of file.\n"},
+      {"<Document>" + group + "</Document>", "NullPointerException\n"},
+      {"<Document xmlns=\"urn:pacs008\">" + group + "</Document>",
+       "ArrayIndexOutOfBoundsException: Index 1 out of bounds for length 1\n"},
+      {"<Document xmlns=\"urn:x:pacs.008\">" + group + "</Document",
+       "[Fatal Error] :1:139: XML document structures must start and end within the same entity.\n"
+       "SAXParseException: XML document structures must start and end within the same entity.\n"},
+  };
+  tolva::test::TestServer& server = startScreeningService({});
+  for (const Case& c : cases) {
+    writeFile(work() / "m" / "x.xml", c.text);
+    ProcessResult result = run({"screen", "mx", "--directory", "m"});
+    EXPECT_EQ(result.exitStatus, 0) << c.text;
+    EXPECT_EQ(result.out, nameLine("x.xml")) << c.text;
+    EXPECT_EQ(result.err, c.report) << c.text;
+  }
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
+TEST_F(ProgramRunTest, EncodingDeclarationChangesNothing) {
+  startScreeningService({});
+  writeFile(work() / "m" / "x.xml",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Document xmlns=\"urn:x:pacs.008\">"
+            "<FIToFICstmrCdtTrf><GrpHdr><MsgId>Zo\xC3\xAB</MsgId></GrpHdr><Dbtr><Nm>Bj\xC3\xB6rk</Nm></Dbtr>"
+            "</FIToFICstmrCdtTrf></Document>");
+  ProcessResult result = run({"screen", "mx", "--directory", "m"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, nameLine("x.xml") + resultLine("Zo\xC3\xAB", "wholename", "Bj\xC3\xB6rk", 0) + kAllClear);
+  EXPECT_EQ(queriedValues(), (std::vector<std::string>{"Bj\xC3\xB6rk"}));
+}
+
 TEST_F(ProgramRunTest, HiddenEntryIsScreenedLikeAnyOther) {
   startScreeningService(kHits);
   writeFile(work() / "m" / ".hidden.xml", pacs008("MSG-H", kListed));

@@ -116,6 +116,21 @@ TEST_F(ProgramSettingsScreenTest, ListInBucketZeroComesFirstAndDocumentNodeIsAnA
   EXPECT_EQ(tolva::test::parseRequest(raw[0]).body, R"({"searchParam":"name","searchValue":null})");
 }
 
+TEST_F(ProgramSettingsTest, ExpressionThatFailsIsReportedWhenAMessageIsScreened) {
+  tolva::test::TestServer& server = startScreeningService({});
+  writeFile(work() / "m" / "s.xml", kMessage);
+  for (const std::string expression : {"//*[", "count(//Nm)", "//x:Nm"}) {
+    writeFile(work() / "application.yml",
+              "tolva:\n  mx-configs:\n    list:\n      name:\n        - \"" + expression + "\"\n");
+    ProcessResult result = run({"screen", "mx", "--directory", "m"});
+    EXPECT_EQ(result.exitStatus, 0) << expression;
+    EXPECT_EQ(result.out, nameLine("s.xml")) << expression;
+    EXPECT_EQ(result.err.rfind("XPathExpressionException: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
 TEST_F(ProgramSettingsTest, ConfigurationIsReadOnceAtStartUp) {
   startScreeningService({});
   writeFile(work() / "m" / "s.xml", kMessage);
