@@ -193,6 +193,37 @@ TEST_F(ProgramQueryTest, AnswerThatIsNotJsonFailsBeforeAnyLine) {
       << result.err;
 }
 
+TEST_F(ProgramQueryTest, BrokenAnswerFailsBeforeAnyLine) {
+  const std::string kJsonParseError = "HttpMessageNotReadableException: JSON parse error: ";
+  struct Case {
+    tolva::test::TestServer::Reply reply;
+    std::string contentType;  // as the failure names it
+    std::string cause;        // the start of its cause
+  };
+  const Case cases[] = {
+      {{"", true}, "application/octet-stream", "IOException: "},
+      {{jsonReply(R"({"hitCount":)"), false}, "application/json", kJsonParseError},
+      {{jsonReply("   "), false}, "application/json", kJsonParseError},
+      {{rawReply(200, "OK", {{"Content-Type", "application/json"}, {"Content-Length", "40"}}, R"({"hitCount":1})"),
+        true},
+       "application/json", "IOException: "},
+  };
+  for (const Case& c : cases) {
+    tolva::test::TestServer& server = startService();
+    server.enqueue(c.reply.raw, c.reply.close);
+    ProcessResult result = run({"query", "api", "wholename", "Smith"});
+    EXPECT_EQ(result.exitStatus, 1) << c.reply.raw;
+    // The red failure line comes first: nothing of the answer was printed.
+    EXPECT_EQ(result.out.rfind(kRed + "Error while extracting response for type [", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.find("Export: "), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.rfind(kRunnerFailure + "Caused by: RestClientException: Error while extracting response", 0),
+              0u)
+        << result.err;
+    EXPECT_NE(result.err.find("] and content type [" + c.contentType + "]\nCaused by: " + c.cause), std::string::npos)
+        << result.err;
+  }
+}
+
 TEST_F(ProgramQueryTest, AnswerWithoutExportOrContentFailsBeforeAnyLine) {
   const std::string replies[] = {
       jsonReply(R"({"hitCount":1,"sanctions":[]})"),
