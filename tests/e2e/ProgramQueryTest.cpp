@@ -230,6 +230,11 @@ TEST_F(ProgramQueryTest, AnswerWithoutExportOrContentFailsBeforeAnyLine) {
       rawReply(204, "No Content", {}, ""),
       rawReply(200, "OK", {{"Content-Type", "application/json"}, {"Content-Length", "0"}}, ""),
       jsonReply("null"),
+      // A redirect is not followed: its answer has no content.
+      rawReply(302, "Found",
+               {{"Location", "https://localhost:" + std::to_string(TOLVA_TEST_PORT) + "/elsewhere"},
+                {"Content-Length", "0"}},
+               ""),
   };
   for (const std::string& reply : replies) {
     tolva::test::TestServer& server = startService();
@@ -275,6 +280,18 @@ TEST_F(ProgramQueryTest, ErrorStatusFailsTheRunWithBothReports) {
   EXPECT_EQ(result.out, kRed + message + kReset + "\n" + kRed +
                             "HttpServerErrorException.ServiceUnavailable: " + message + kReset + "\n");
   EXPECT_EQ(result.err, kRunnerFailure + "Caused by: HttpServerErrorException.ServiceUnavailable: " + message + "\n");
+}
+
+TEST_F(ProgramQueryTest, UntrustedServiceIsRefusedBeforeTheRequestGoesOut) {
+  const std::string ca = tolva::test::testCaDir();
+  tolva::test::TestServer server(ca + "/untrusted.pem", ca + "/untrusted.key", TOLVA_TEST_PORT);
+  ProcessResult result = run({"query", "api", "wholename", "Smith"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string message = "I/O error on POST request for \"https://localhost:" + std::to_string(TOLVA_TEST_PORT) +
+                              "/sanctions/query\": ";
+  EXPECT_EQ(result.out.rfind(kRed + message, 0), 0u) << result.out;
+  EXPECT_EQ(result.err.rfind(kRunnerFailure + "Caused by: ResourceAccessException: " + message, 0), 0u) << result.err;
+  EXPECT_EQ(server.requests().size(), 0u);
 }
 
 TEST_F(ProgramQueryTest, RejectedKeyFailsTheRunWithoutShowingIt) {
