@@ -174,7 +174,7 @@ struct TestServer::State {
   std::vector<std::thread> connections;
   std::thread acceptor;
 
-  void start() {
+  void start(int wantedPort = 0) {
     ignoreBrokenPipes();
     listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0) throw std::runtime_error("socket failed");
@@ -183,7 +183,7 @@ struct TestServer::State {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(wantedPort));
     if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listenFd, 16) != 0) {
       throw std::runtime_error(std::string("bind/listen failed: ") + std::strerror(errno));
@@ -312,7 +312,7 @@ struct TestServer::State {
 
 TestServer::TestServer() : state_(std::make_unique<State>()) { state_->start(); }
 
-TestServer::TestServer(const std::string& certFile, const std::string& keyFile)
+TestServer::TestServer(const std::string& certFile, const std::string& keyFile, int port)
     : state_(std::make_unique<State>()) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) != 1 ||
@@ -322,7 +322,7 @@ TestServer::TestServer(const std::string& certFile, const std::string& keyFile)
     throw std::runtime_error("cannot load the test certificate " + certFile);
   }
   state_->tls = ctx;
-  state_->start();
+  state_->start(port);
 }
 
 TestServer::~TestServer() { state_->stop(); }

@@ -33,8 +33,9 @@ class TestServer {
 
   // Plain TCP.
   TestServer();
-  // TLS with a PEM certificate (chain) file and its PEM key file.
-  TestServer(const std::string& certFile, const std::string& keyFile);
+  // TLS with a PEM certificate (chain) file and its PEM key file; on `port` when it is not 0
+  // (the program under test talks to a fixed loopback port). Throws when the port is taken.
+  TestServer(const std::string& certFile, const std::string& keyFile, int port = 0);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
