@@ -146,7 +146,11 @@ int Application::main(const std::vector<std::string>& args) {
   try {
     if (mode == shell::RunMode::NonInteractive) {
       terminal::Signals::throwIfPending();
-      std::string line = shell::LineParser::joinArguments(args);
+      // The arguments were read as settings already; what the shell shows of them never
+      // holds the API key.
+      std::vector<std::string> shown;
+      for (const auto& argument : args) shown.push_back(argumentForDisplay(argument));
+      std::string line = shell::LineParser::joinArguments(shown);
       shell::SingleLineInput input(shell::LineParser::splitOneShot(line), line);
       shell.run(input);
     } else {

@@ -202,7 +202,6 @@ TEST_F(ProgramSettingsTest, KeyFromEachSourceReachesTheService) {
 }
 
 TEST_F(ProgramSettingsTest, KeySettingArgumentLeftToTheParserIsNotEchoed) {
-  GTEST_SKIP() << "the unrecognised-option message shows the key given as a setting argument";
   tolva::test::TestServer& server = startService();
   ProcessResult result = run({"query", "api", "wholename", "Smith", "--tolva.client.apiKey=" + kApiKey},
                              environment({}, false));

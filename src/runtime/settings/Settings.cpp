@@ -179,4 +179,15 @@ std::vector<std::pair<std::string, std::string>> environmentFrom(const char* con
 
 std::vector<std::pair<std::string, std::string>> processEnvironment() { return environmentFrom(environ); }
 
+std::string argumentForDisplay(const std::string& argument) {
+  if (argument.rfind("--", 0) != 0) return argument;
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string::npos) return argument;
+  const std::string name = argument.substr(2, equals - 2);
+  const std::string relaxed = settings::canonicalName(name);
+  const bool secret = relaxed == settings::canonicalName(kApiKey) || name == "TOLVA_API_KEY" ||
+                      relaxed == settings::canonicalName("spring.application.json");
+  return secret ? argument.substr(0, equals + 1) + "[redacted]" : argument;
+}
+
 }  // namespace tolva

@@ -63,4 +63,9 @@ std::vector<std::pair<std::string, std::string>> environmentFrom(const char* con
 // The process's own environment.
 std::vector<std::pair<std::string, std::string>> processEnvironment();
 
+// A command-line argument as it may be shown: a setting argument that can carry the API key
+// ("--tolva.client.apiKey=...", in any relaxed spelling, "--TOLVA_API_KEY=..." and
+// "--spring.application.json=...") keeps its name and shows "[redacted]" as its value.
+std::string argumentForDisplay(const std::string& argument);
+
 }  // namespace tolva
