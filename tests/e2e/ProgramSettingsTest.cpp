@@ -170,8 +170,9 @@ TEST_F(ProgramSettingsTest, KeyFromEachSourceReachesTheService) {
        {{"TOLVA_API_KEY", "decoy-key"},
         {"SPRING_APPLICATION_JSON", "{\"tolva\":{\"client\":{\"apiKey\":\"" + kApiKey + "\"}}}"}},
        {}},
-      // The setting argument is also part of the command line; opened by an unclosed quote it
-      // becomes part of the directory's name there, so the option parser never sees it.
+      // The setting argument is also part of the command line, where it shows with its value
+      // redacted; opened by an unclosed quote it becomes part of the directory's name there,
+      // so the option parser never sees it.
       {"argument", decoy, {"--tolva.client.apiKey=" + kApiKey}},
   };
   for (const Case& c : cases) {
@@ -180,7 +181,7 @@ TEST_F(ProgramSettingsTest, KeyFromEachSourceReachesTheService) {
     if (c.extraArgs.empty()) {
       args.push_back(directory);
     } else {
-      directory += " " + c.extraArgs[0];
+      directory += " --tolva.client.apiKey=[redacted]";
       args.push_back("'m");
       args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
     }
