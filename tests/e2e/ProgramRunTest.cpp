@@ -299,6 +299,20 @@ TEST_F(ProgramRunTest, EncodingDeclarationChangesNothing) {
   EXPECT_EQ(queriedValues(), (std::vector<std::string>{"Bj\xC3\xB6rk"}));
 }
 
+TEST_F(ProgramRunTest, InteractiveScreeningFailureIsReportedByTheCommandAlone) {
+  startScreeningService({});
+  writeFile(work() / "m" / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
+  ProcessOptions options;
+  options.environment = environment();
+  options.workingDirectory = work().string();
+  options.input = "screen mx --directory missing\nscreen mx --directory m\n";
+  ProcessResult result = ProcessRunner::run(TOLVA_CLI_TEST_BINARY, options);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out,
+            "tolva:> tolva:> " + screenedOutput("one.xml", "MSG-1", {{"Alice", "DE"}}, {}) + "tolva:> ");
+  EXPECT_EQ(result.err, "NoSuchFileException: missing: No such file or directory\n");
+}
+
 TEST_F(ProgramRunTest, HiddenEntryIsScreenedLikeAnyOther) {
   startScreeningService(kHits);
   writeFile(work() / "m" / ".hidden.xml", pacs008("MSG-H", kListed));
