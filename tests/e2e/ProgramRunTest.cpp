@@ -302,11 +302,7 @@ TEST_F(ProgramRunTest, EncodingDeclarationChangesNothing) {
 TEST_F(ProgramRunTest, InteractiveScreeningFailureIsReportedByTheCommandAlone) {
   startScreeningService({});
   writeFile(work() / "m" / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
-  ProcessOptions options;
-  options.environment = environment();
-  options.workingDirectory = work().string();
-  options.input = "screen mx --directory missing\nscreen mx --directory m\n";
-  ProcessResult result = ProcessRunner::run(TOLVA_CLI_TEST_BINARY, options);
+  ProcessResult result = run({}, environment(), "screen mx --directory missing\nscreen mx --directory m\n");
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out,
             "tolva:> tolva:> " + screenedOutput("one.xml", "MSG-1", {{"Alice", "DE"}}, {}) + "tolva:> ");
