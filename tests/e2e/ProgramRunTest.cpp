@@ -110,6 +110,9 @@ TEST_F(ProgramRunTest, DirectoryArgumentsAreJoinedQuotedAndBound) {
       {{"--directory", "back\\slash"}, "backslash"},
       {{"--directory", "back\\\\slash"}, "back\\slash"},
       {{"--directory", "O'Brien"}, "O'Brien"},
+      {{"--directory", "'My Data'"}, "My Data"},
+      {{"--directory", "\"My Data\""}, "My Data"},
+      {{"--directory", "'My\tData"}, "'My\tData"},
   };
   for (const Case& c : cases) {
     writeFile(work() / c.directory / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
