@@ -179,14 +179,23 @@ class ProgramFixture : public ::testing::Test {
     return env;
   }
 
-  // Runs the program in the working directory and checks that the key shows nowhere.
-  ProcessResult run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-    ProcessOptions options;
-    options.args = args;
-    options.environment = env;
-    options.workingDirectory = work().string();
-    options.input = std::string();
-    ProcessResult result = ProcessRunner::run(TOLVA_CLI_TEST_BINARY, options);
+  // The options of a run in the working directory with the usual environment; without
+  // `input`, standard input stays open for a conversation.
+  ProcessOptions options(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                         std::optional<std::string> input = std::string()) const {
+    ProcessOptions o;
+    o.args = args;
+    o.environment = env;
+    o.workingDirectory = work().string();
+    o.input = std::move(input);
+    return o;
+  }
+
+  // Runs the program in the working directory, with `input` on standard input, and checks
+  // that the key shows nowhere.
+  ProcessResult run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                    const std::string& input = "") {
+    ProcessResult result = ProcessRunner::run(TOLVA_CLI_TEST_BINARY, options(args, env, input));
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.out.find(kApiKey), std::string::npos) << "the key shows on standard output";
     EXPECT_EQ(result.err.find(kApiKey), std::string::npos) << "the key shows on standard error";

@@ -84,11 +84,8 @@ TEST_F(ProgramQueryTest, InteractiveFailurePrintsTwoRedLinesAndStacktraceShowsIt
   tolva::test::TestServer& server = startService();
   server.enqueue(rawReply(401, "Unauthorized", {{"Content-Length", "0"}}, ""));
   server.enqueue(jsonReply(answerJson(1)));
-  ProcessOptions options;
-  options.environment = environment();
-  options.workingDirectory = work().string();
-  options.input = "query api wholename Smith\nstacktrace\nquery api wholename Smith\n";
-  ProcessResult result = ProcessRunner::run(TOLVA_CLI_TEST_BINARY, options);
+  ProcessResult result =
+      run({}, environment(), "query api wholename Smith\nstacktrace\nquery api wholename Smith\n");
   EXPECT_EQ(result.exitStatus, 0);
   const std::string message = "401 Unauthorized: [no body]";
   EXPECT_EQ(result.out,
@@ -98,7 +95,6 @@ TEST_F(ProgramQueryTest, InteractiveFailurePrintsTwoRedLinesAndStacktraceShowsIt
                 kReset + "\n" + "tolva:> " + "HttpClientErrorException.Unauthorized: " + message + "\n" + "tolva:> " +
                 kExportLines + hitCountLine(1) + kDetails + "tolva:> ");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out.find(kApiKey), std::string::npos);
   EXPECT_EQ(server.requests().size(), 2u);
   // The failed call's answer was read to its end, so the next call used the same connection.
   EXPECT_EQ(server.acceptedConnections(), 1);

@@ -110,6 +110,9 @@ TEST_F(ProgramRunTest, DirectoryArgumentsAreJoinedQuotedAndBound) {
       {{"--directory", "back\\slash"}, "backslash"},
       {{"--directory", "back\\\\slash"}, "back\\slash"},
       {{"--directory", "O'Brien"}, "O'Brien"},
+      {{"--directory", "'My Data'"}, "My Data"},
+      {{"--directory", "\"My Data\""}, "My Data"},
+      {{"--directory", "'My\tData"}, "'My\tData"},
   };
   for (const Case& c : cases) {
     writeFile(work() / c.directory / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
@@ -297,6 +300,16 @@ TEST_F(ProgramRunTest, EncodingDeclarationChangesNothing) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, nameLine("x.xml") + resultLine("Zo\xC3\xAB", "wholename", "Bj\xC3\xB6rk", 0) + kAllClear);
   EXPECT_EQ(queriedValues(), (std::vector<std::string>{"Bj\xC3\xB6rk"}));
+}
+
+TEST_F(ProgramRunTest, InteractiveScreeningFailureIsReportedByTheCommandAlone) {
+  startScreeningService({});
+  writeFile(work() / "m" / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
+  ProcessResult result = run({}, environment(), "screen mx --directory missing\nscreen mx --directory m\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out,
+            "tolva:> tolva:> " + screenedOutput("one.xml", "MSG-1", {{"Alice", "DE"}}, {}) + "tolva:> ");
+  EXPECT_EQ(result.err, "NoSuchFileException: missing: No such file or directory\n");
 }
 
 TEST_F(ProgramRunTest, HiddenEntryIsScreenedLikeAnyOther) {

@@ -135,10 +135,7 @@ TEST_F(ProgramSettingsTest, ConfigurationIsReadOnceAtStartUp) {
   startScreeningService({});
   writeFile(work() / "m" / "s.xml", kMessage);
   writeFile(work() / "application.yml", "tolva:\n  mx-configs:\n    list:\n      bic:\n        - //*/BICFI\n");
-  ProcessOptions options;
-  options.environment = environment();
-  options.workingDirectory = work().string();
-  ProcessRunner shell(TOLVA_CLI_TEST_BINARY, options);
+  ProcessRunner shell(TOLVA_CLI_TEST_BINARY, options({}, environment(), std::nullopt));
   ASSERT_TRUE(shell.waitForOutput("tolva:> "));
   shell.write("screen mx --directory m\n");
   ASSERT_TRUE(shell.waitForOutput("tolva:> ", std::chrono::seconds(10), 2)) << shell.out();
