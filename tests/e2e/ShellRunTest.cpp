@@ -251,13 +251,18 @@ TEST_F(ShellRunTest, TerminationWhileWaitingForInputEndsWith143) {
 
 // A script read from a FIFO keeps its command running until the FIFO gets a writer: the
 // signal arrives while the command runs, then the script's one line "version" is fed.
-void signalDuringScript(ProcessRunner& child, const std::string& fifo, int signal) {
+// Sends the signal while `script` waits for its FIFO to be opened by a writer.
+void signalWhileScriptWaits(ProcessRunner& child, const std::string& fifo, int signal) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_TRUE(child.waitForOutput(kPrompt));
   child.write("script " + fifo + "\n");
   waitUntilOpening(child.pid());
   child.sendSignal(signal);
   ::usleep(100000);
+}
+
+void signalDuringScript(ProcessRunner& child, const std::string& fifo, int signal) {
+  ASSERT_NO_FATAL_FAILURE(signalWhileScriptWaits(child, fifo, signal));
   ASSERT_TRUE(feedFifo(fifo, "version\n"));
 }
 
@@ -273,12 +278,13 @@ TEST_F(ShellRunTest, InterruptDuringACommandDoesNotStopIt) {
   EXPECT_EQ(result.out, kPrompt + "\n" + kPrompt + "\n" + kPrompt);
 }
 
-TEST_F(ShellRunTest, TerminationDuringACommandEndsWith143AfterIt) {
+TEST_F(ShellRunTest, TerminationDuringACommandEndsAtOnceWith143) {
+  // The command is stuck (its file never gets a writer); the request ends the run anyway.
   ProcessRunner child(TOLVA_CLI_TEST_BINARY, options({}, std::nullopt));
-  ASSERT_NO_FATAL_FAILURE(signalDuringScript(child, dir_ / "lines", SIGTERM));
+  ASSERT_NO_FATAL_FAILURE(signalWhileScriptWaits(child, dir_ / "lines", SIGTERM));
   ProcessResult result = child.wait();
   EXPECT_EQ(result.exitStatus, 143);
-  EXPECT_EQ(result.out, kPrompt + "\n");
+  EXPECT_EQ(result.out, kPrompt);
 }
 
 }  // namespace

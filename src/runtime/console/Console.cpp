@@ -1,16 +1,22 @@
 #include "runtime/console/Console.h"
 
 #include <iostream>
+#include <string>
 
 namespace tolva {
 
 Console& Console::process() {
-  static Console console(std::cout, std::cerr);
+  // Every write reaches the process's standard output at once, as each printed line always
+  // has: nothing is held back when the process ends abruptly, on a termination request.
+  static Console console((std::cout.setf(std::ios::unitbuf), std::cout), std::cerr);
   return console;
 }
 
 void Console::println(std::string_view text) {
-  *out_ << text << kLineSeparator;
+  std::string line;
+  line.reserve(text.size() + kLineSeparator.size());
+  line.append(text).append(kLineSeparator);
+  *out_ << line;
 }
 
 void Console::print(std::string_view text) { *out_ << text; }

@@ -46,6 +46,8 @@ Entry entryOf(std::exception_ptr failure) {
     return {std::string("FileSystemException: ") + e.what(), nullptr, nullptr};
   } catch (const std::system_error& e) {
     return {std::string("IOException: ") + e.what(), nullptr, nullptr};
+  } catch (const StackExhaustion&) {
+    return {"StackOverflowError", nullptr, nullptr};
   } catch (const std::bad_alloc&) {
     return {"OutOfMemoryError", nullptr, nullptr};
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ class IndexOutOfBoundsFailure : public Failure {
  public:
   explicit IndexOutOfBoundsFailure(std::string message)
       : Failure("ArrayIndexOutOfBoundsException", std::move(message)) {}
+};
+
+// Raised where going deeper would exhaust the stack (a script that runs itself, for
+// example). It is exhaustion like running out of memory, so it passes every handler.
+class StackExhaustion : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "StackOverflowError"; }
 };
 
 // Exhaustion of memory or stack: never handled by a command, always ends the run.

@@ -1,5 +1,7 @@
 #include "runtime/shell/BuiltinCommands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -46,10 +48,24 @@ CommandResult help(Shell& shell, const BoundValues& values) {
   return CommandResult::styled(HelpRenderer::commandHelp(*registration));
 }
 
+// How deeply scripts may run scripts; a script that runs itself stops here instead of
+// overflowing the stack.
+constexpr int kMaxScriptDepth = 64;
+
 CommandResult script(Shell& shell, const BoundValues& values) {
+  static int depth = 0;
   std::string path = values.getText("file").value_or("");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BuiltinCommands::fileFailure(path, errno);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    throw BuiltinCommands::fileFailure(path, EISDIR);
+  }
+  if (depth >= kMaxScriptDepth) throw StackExhaustion();
+  struct Nesting {
+    Nesting() { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting;
   ScriptInputSource source(in);
   shell.run(source);
   return CommandResult::empty();

@@ -14,7 +14,6 @@ int pipeFds[2] = {-1, -1};
 volatile sig_atomic_t pendingSignal = 0;
 volatile sig_atomic_t commandDepth = 0;
 volatile sig_atomic_t interruptRequest = 0;
-volatile sig_atomic_t deferredTermination = 0;
 
 void wake() {
   if (pipeFds[1] >= 0) {
@@ -28,11 +27,13 @@ void wake() {
 void onSignal(int signal) {
   int savedErrno = errno;
   if (commandDepth > 0) {
-    if (signal == SIGINT) {
-      interruptRequest = 1;
-    } else {
-      deferredTermination = signal;
+    if (signal != SIGINT) {
+      // A termination request does not wait for the command: a call that hangs must not keep
+      // the program alive. Everything printed has been written already, and closing the
+      // components would only free memory (an enabled history file misses this session).
+      ::_exit(128 + signal);
     }
+    interruptRequest = 1;
   } else {
     pendingSignal = signal;
     wake();
@@ -97,14 +98,7 @@ bool Signals::takeInterrupt() {
 
 void Signals::enterCommand() { commandDepth = commandDepth + 1; }
 
-void Signals::leaveCommand() {
-  commandDepth = commandDepth - 1;
-  if (commandDepth == 0 && deferredTermination != 0) {
-    pendingSignal = deferredTermination;
-    deferredTermination = 0;
-    wake();
-  }
-}
+void Signals::leaveCommand() { commandDepth = commandDepth - 1; }
 
 bool Signals::interruptionRequested() { return interruptRequest != 0; }
 

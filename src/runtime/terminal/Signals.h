@@ -12,7 +12,7 @@ struct SignalExit {
 // The process's interrupt (SIGINT) and termination (SIGTERM) handling. The handlers only
 // record the signal and write one byte to a self-pipe, so a blocked read wakes up; all
 // further work happens on the main thread. While a command runs, an interrupt only sets
-// the interruption request and a termination waits for the command to end.
+// the interruption request, and a termination request ends the program at once (128 + 15).
 class Signals {
  public:
   // Installs the handlers (once per process).

@@ -157,6 +157,27 @@ TEST_F(BuiltinCommandsTest, ScriptThatCannotBeOpenedNamesTheFile) {
   EXPECT_EQ(textForm(failure), "FileNotFoundException: " + path + " (No such file or directory)");
 }
 
+TEST_F(BuiltinCommandsTest, ScriptOfADirectoryFailsAndNamesIt) {
+  fs::create_directory(dir_ / "d");
+  std::exception_ptr failure = oneShot("script " + (dir_ / "d").string());
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(textForm(failure), "FileNotFoundException: " + (dir_ / "d").string() + " (Is a directory)");
+}
+
+TEST_F(BuiltinCommandsTest, ScriptThatRunsItselfEndsAsExhaustionInBothModes) {
+  std::string path = (dir_ / "self.txt").string();
+  file("self.txt", "script " + path + "\n");
+  std::exception_ptr failure = oneShot("script " + path);
+  EXPECT_TRUE(isExhaustion(failure));
+  EXPECT_EQ(textForm(failure), "StackOverflowError");
+  EXPECT_THROW(type({"script " + path, "echo never"}), StackExhaustion);
+  EXPECT_EQ(out.str().find("never"), std::string::npos);
+  // The depth is given back: a plain script runs normally afterwards.
+  std::string plain = file("plain.txt", "echo once\n");
+  type({"script " + plain});
+  EXPECT_NE(out.str().find("once\n"), std::string::npos);
+}
+
 TEST_F(BuiltinCommandsTest, ScriptWithoutFileGivesParserMessages) {
   type({"script", "script --file"});
   EXPECT_EQ(out.str(), R + "Missing mandatory option '--file'" + Z + "\n" + R +
