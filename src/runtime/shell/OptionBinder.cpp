@@ -72,8 +72,7 @@ BindResult OptionBinder::bind(const CommandRegistration& registration,
   std::vector<std::string> unrecognised;
   std::vector<std::string> positional;
   std::map<int, std::vector<std::string>> named;  // option index -> its words
-  int current = -1;         // the option whose words are being collected
-  bool afterUnknown = false;  // values after an unrecognised option belong to nothing
+  int current = -1;  // the option whose words are being collected
 
   for (size_t i = std::min(commandWordCount, words.size()); i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -82,13 +81,12 @@ BindResult OptionBinder::bind(const CommandRegistration& registration,
       if (index == helpIndex) result.helpRequested = true;
       named[index].clear();
       current = index;
-      afterUnknown = false;
       continue;
     }
+    // An unrecognised option is reported and otherwise passed over: it is no option name,
+    // so it neither starts nor ends any option's words.
     if (looksLikeOption(word)) {
       unrecognised.push_back(word);
-      current = -1;
-      afterUnknown = true;
       continue;
     }
     if (current >= 0) {
@@ -100,7 +98,7 @@ BindResult OptionBinder::bind(const CommandRegistration& registration,
       }
       current = -1;  // the option is full: later values are positional again
     }
-    if (!afterUnknown) positional.push_back(word);
+    positional.push_back(word);
   }
 
   std::vector<std::string> notEnough;

@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Unrecognised option '-x'"}},
         TextCase{"query api --searchParam wholename --other", "wholename", std::nullopt,
                  {"Unrecognised option '--other'", kMissingValue}},
+        // An unrecognised option is no option name: the words around it keep their places.
+        TextCase{"query api --x wholename Jane", "wholename", "Jane", {"Unrecognised option '--x'"}},
+        TextCase{"query api --searchParam a --x b --searchValue v", "a,b", "v",
+                 {"Unrecognised option '--x'"}},
         // An option given by name without a word gets no value.
         TextCase{"query api --searchParam --searchValue v", std::nullopt, "v", {kMissingParam}},
         // An empty quoted word stays a word here; the shell drops it before binding.
