@@ -184,6 +184,8 @@ int Application::main(const std::vector<std::string>& args) {
   finish();
   if (failure) return reportFailedRun(console, failure);
   if (int signal = terminal::Signals::pending(); signal != 0) return 128 + signal;
+  // A screening that stopped at a failure must not read as success to a calling script.
+  if (mode == shell::RunMode::NonInteractive && shell.commandReportedFailure()) return 1;
   return 0;
 }
 
