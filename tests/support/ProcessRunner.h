@@ -18,7 +18,8 @@
 //   ProcessResult result = child.wait();
 //
 // options.inputPath gives the child a file (or directory) as standard input instead of the
-// pipe; options.closedDescriptors starts it with standard streams closed.
+// pipe (one that cannot be opened ends the child with status 125);
+// options.closedDescriptors starts it with standard streams closed.
 //
 // The child gets exactly the given environment (nothing is inherited) and runs in the given
 // working directory. Standard output and standard error are captured separately. A child
