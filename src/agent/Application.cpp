@@ -23,6 +23,7 @@
 #include "runtime/terminal/History.h"
 #include "runtime/terminal/PlainLineReader.h"
 #include "runtime/terminal/Signals.h"
+#include "runtime/terminal/StandardDescriptors.h"
 #include "runtime/terminal/Terminal.h"
 
 namespace tolva {
@@ -93,8 +94,10 @@ int reportFailedRun(Console& console, std::exception_ptr cause) {
 }  // namespace
 
 int Application::main(const std::vector<std::string>& args) {
-  Console& console = Console::process();
+  // Before anything opens a descriptor of its own; then a signal ends even a slow start-up.
+  terminal::openClosedStandardDescriptors();
   terminal::Signals::install();
+  Console& console = Console::process();
   ComponentsGuard components;
   const auto environmentList = processEnvironment();
   const std::map<std::string, std::string> environment(environmentList.begin(), environmentList.end());
@@ -107,6 +110,7 @@ int Application::main(const std::vector<std::string>& args) {
     settings.emplace(Settings::load(SettingsInput{args, environmentList, workingDirectory}));
     historyEnabled = settings->getBool("spring.shell.history.enabled", false);
     components.adopt(ComponentRegistry::start(*settings, console));
+    terminal::Signals::startupDone();
   } catch (const StartupFailure& startup) {
     components.close();
     console.errPrintln(messageOrTextForm(std::current_exception()));
@@ -184,6 +188,8 @@ int Application::main(const std::vector<std::string>& args) {
   finish();
   if (failure) return reportFailedRun(console, failure);
   if (int signal = terminal::Signals::pending(); signal != 0) return 128 + signal;
+  // A screening that stopped at a failure must not read as success to a calling script.
+  if (mode == shell::RunMode::NonInteractive && shell.commandReportedFailure()) return 1;
   return 0;
 }
 

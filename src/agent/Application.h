@@ -27,8 +27,9 @@ class Application : public ConfigurationObject {
  public:
   // Runs the program with its command-line arguments (without the program name) and
   // returns the process's exit status: 0 after a normal end, 2 when the one-shot command
-  // failed in option parsing, 1 for any other failed run or start-up, 130 / 143 for an
-  // interrupt / termination signal outside a command.
+  // failed in option parsing, 1 for any other failed run or start-up and for a one-shot
+  // run whose command reported its own failure, 130 / 143 for an interrupt / termination
+  // signal during start-up or outside a command.
   static int main(const std::vector<std::string>& args);
 };
 

@@ -204,7 +204,7 @@ TEST_F(ProgramRunTest, DirectoryThatCannotBeListedGivesOneReportAndCompletes) {
   };
   for (const Case& c : cases) {
     ProcessResult result = run({"screen", "mx", "--directory", c.directory});
-    EXPECT_EQ(result.exitStatus, 0) << c.directory;
+    EXPECT_EQ(result.exitStatus, 1) << c.directory;
     EXPECT_EQ(result.out, "") << c.directory;
     EXPECT_EQ(result.err, c.report) << c.directory;
   }
@@ -224,7 +224,7 @@ TEST_F(ProgramRunTest, InvalidUtf8EntryEndsTheRunWithoutItsNameLine) {
        {"c.xml", screenedOutput("c.xml", "MSG-C", kListed, kHits), ""}});
   ASSERT_EQ(expected.read.size(), 2u);
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, expected.out);
   EXPECT_EQ(result.err, expected.err);
   // Only the good entry before the bad one was queried.
@@ -243,7 +243,7 @@ TEST_F(ProgramRunTest, SubDirectoryEndsTheRunAtItsTurn) {
                                                  {"c.xml", screenedOutput("c.xml", "MSG-C", kListed, kHits), ""}});
   ASSERT_EQ(expected.read.size(), 2u);
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, expected.out);
   EXPECT_EQ(result.err, expected.err);
   EXPECT_EQ(result.out.find("MSG-I"), std::string::npos);
@@ -254,7 +254,7 @@ TEST_F(ProgramRunTest, DanglingLinkEndsTheRunWithItsReport) {
   fs::create_directories(work() / "m");
   fs::create_symlink(work() / "nowhere.xml", work() / "m" / "link.xml");
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "NoSuchFileException: m/link.xml: No such file or directory\n");
 }
@@ -283,7 +283,7 @@ TEST_F(ProgramRunTest, MessageThatCannotBeScreenedGivesNameLineAndReportWithoutQ
   for (const Case& c : cases) {
     writeFile(work() / "m" / "x.xml", c.text);
     ProcessResult result = run({"screen", "mx", "--directory", "m"});
-    EXPECT_EQ(result.exitStatus, 0) << c.text;
+    EXPECT_EQ(result.exitStatus, 1) << c.text;
     EXPECT_EQ(result.out, nameLine("x.xml")) << c.text;
     EXPECT_EQ(result.err, c.report) << c.text;
   }
@@ -325,7 +325,7 @@ TEST_F(ProgramRunTest, ByteOrderMarkGivesNameLineThenParserLineAndReport) {
   tolva::test::TestServer& server = startScreeningService({});
   writeFile(work() / "m" / "bom.xml", "\xEF\xBB\xBF" + pacs008("MSG-B", kClean));
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, nameLine("bom.xml"));
   EXPECT_EQ(result.err,
             "[Fatal Error] :1:1: Content is not allowed in prolog.\n"
@@ -347,7 +347,7 @@ TEST_F(ProgramRunTest, FailedSecondCallKeepsFirstLineGivesNoVerdictAndReadsNoFur
                      {"c.xml", screenedOutput("c.xml", "MSG-C", kClean, {}), ""}});
   ASSERT_EQ(expected.read.size(), 2u);
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, expected.out);
   EXPECT_EQ(result.err, expected.err);
   std::vector<std::string> values = queriedValues();
@@ -364,7 +364,7 @@ TEST_F(ProgramRunTest, RejectedKeyIsReportedWithoutShowingIt) {
   });
   writeFile(work() / "m" / "one.xml", pacs008("MSG-1", kClean));
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, nameLine("one.xml"));
   EXPECT_EQ(result.err, "HttpClientErrorException.Unauthorized: 401 Unauthorized: [no body]\n");
   EXPECT_EQ(server.requests().size(), 1u);
@@ -374,7 +374,7 @@ TEST_F(ProgramRunTest, UnreachableServiceIsReportedWithoutShowingTheKey) {
   // Nothing listens on the port.
   writeFile(work() / "m" / "one.xml", pacs008("MSG-1", kClean));
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, nameLine("one.xml"));
   const std::string start = "ResourceAccessException: I/O error on POST request for \"https://localhost:" +
                             std::to_string(TOLVA_TEST_PORT) + "/sanctions/query\": ";

@@ -123,7 +123,7 @@ TEST_F(ProgramSettingsTest, ExpressionThatFailsIsReportedWhenAMessageIsScreened)
     writeFile(work() / "application.yml",
               "tolva:\n  mx-configs:\n    list:\n      name:\n        - \"" + expression + "\"\n");
     ProcessResult result = run({"screen", "mx", "--directory", "m"});
-    EXPECT_EQ(result.exitStatus, 0) << expression;
+    EXPECT_EQ(result.exitStatus, 1) << expression;
     EXPECT_EQ(result.out, nameLine("s.xml")) << expression;
     EXPECT_EQ(result.err.rfind("XPathExpressionException: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
@@ -221,7 +221,7 @@ TEST_F(ProgramSettingsTest, NoKeyFailsClearlyAndSendsNothing) {
 
   writeFile(work() / "m" / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
   ProcessResult screen = run({"screen", "mx", "--directory", "m"}, environment({}, false));
-  EXPECT_EQ(screen.exitStatus, 0);
+  EXPECT_EQ(screen.exitStatus, 1);
   EXPECT_EQ(screen.out, nameLine("one.xml"));
   EXPECT_EQ(screen.err, "IllegalStateException: " + message + "\n");
 

@@ -56,6 +56,7 @@ ProcessRunner::ProcessRunner(const std::string& program, const ProcessOptions& o
   std::vector<char*> envp;
   for (auto& entry : envStrings) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  const char* inputPath = options.inputPath ? options.inputPath->c_str() : nullptr;
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -64,6 +65,13 @@ ProcessRunner::ProcessRunner(const std::string& program, const ProcessOptions& o
     ::dup2(outPipe[1], STDOUT_FILENO);
     ::dup2(errPipe[1], STDERR_FILENO);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+    if (inputPath) {
+      int fd = ::open(inputPath, O_RDONLY);
+      if (fd < 0) ::_exit(125);
+      ::dup2(fd, STDIN_FILENO);
+      ::close(fd);
+    }
+    for (int fd : options.closedDescriptors) ::close(fd);
     // Start with the default signal actions and nothing blocked, whatever the test runner set.
     sigset_t none;
     sigemptyset(&none);

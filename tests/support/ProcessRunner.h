@@ -17,6 +17,10 @@
 //   child.sendSignal(SIGINT);
 //   ProcessResult result = child.wait();
 //
+// options.inputPath gives the child a file (or directory) as standard input instead of the
+// pipe (one that cannot be opened ends the child with status 125);
+// options.closedDescriptors starts it with standard streams closed.
+//
 // The child gets exactly the given environment (nothing is inherited) and runs in the given
 // working directory. Standard output and standard error are captured separately. A child
 // still running when the runner is destroyed, or when a wait times out, is killed.
@@ -54,6 +58,10 @@ struct ProcessOptions {
   std::map<std::string, std::string> environment;  // the child's whole environment
   std::string workingDirectory;                    // empty: the runner's own (avoid in tests)
   std::optional<std::string> input;                // set: written, then input closed
+  std::optional<std::string> inputPath;            // set: standard input is this path, opened
+                                                  // for reading (a file, a directory)
+  std::vector<int> closedDescriptors;              // of 0, 1, 2: closed in the child; what
+                                                  // it writes there is not captured
   std::chrono::milliseconds timeout{30000};        // for run() and wait()
 };
 

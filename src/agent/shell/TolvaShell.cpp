@@ -37,7 +37,7 @@ void closeAfterFailure(std::unique_ptr<DirectoryListing>& listing, std::exceptio
 
 }  // namespace
 
-void TolvaShell::mxAnalyser(const std::optional<std::string>& directory) {
+bool TolvaShell::mxAnalyser(const std::optional<std::string>& directory) {
   std::unique_ptr<DirectoryListing> listing;
   try {
     if (!directory) throw MissingValueFailure();
@@ -51,11 +51,13 @@ void TolvaShell::mxAnalyser(const std::optional<std::string>& directory) {
     // Closing after the last entry is inside the handler too; once tried it is not retried.
     std::unique_ptr<DirectoryListing> done = std::move(listing);
     done->close();
+    return true;
   } catch (...) {
     std::exception_ptr failure = std::current_exception();
     closeAfterFailure(listing, failure);
     if (isExhaustion(failure)) std::rethrow_exception(failure);
     console_.errPrint(describeFailure(failure));
+    return false;
   }
 }
 
@@ -101,8 +103,8 @@ std::vector<shell::CommandRegistration> TolvaShell::commandRegistrations() {
   screen.group = group;
   screen.options = {option("directory", 0, ".")};
   screen.target = [this](const shell::BoundValues& values) {
-    mxAnalyser(values.getText("directory"));
-    return shell::CommandResult::empty();
+    return mxAnalyser(values.getText("directory")) ? shell::CommandResult::empty()
+                                                   : shell::CommandResult::reportedFailure();
   };
 
   shell::CommandRegistration query;

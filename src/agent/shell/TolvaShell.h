@@ -31,7 +31,8 @@ class TolvaShell {
   // `screen mx`: screens the directory's entries in listing order and stops at the first
   // failure, which it reports on standard error itself; only exhaustion escapes.
   // The directory is absent only when `--directory` was given without a word.
-  void mxAnalyser(const std::optional<std::string>& directory);
+  // Returns false when it reported a failure.
+  bool mxAnalyser(const std::optional<std::string>& directory);
 
   // `query api`: one query, then the export, the publication date, the hit count and every
   // hit's XML. Every failure leaves the command.

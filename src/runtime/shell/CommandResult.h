@@ -10,7 +10,7 @@ namespace tolva::shell {
 // What a command gives back to the shell, which prints it.
 class CommandResult {
  public:
-  enum class Kind { Empty, Text, Styled, EndShell };
+  enum class Kind { Empty, Text, Styled, EndShell, ReportedFailure };
 
   // Nothing to print (the program's commands, clear, script, stacktrace).
   static CommandResult empty() { return CommandResult(Kind::Empty); }
@@ -22,6 +22,9 @@ class CommandResult {
   static CommandResult styled(StyledText text);
   // The request to end the shell (quit, exit).
   static CommandResult endShell() { return CommandResult(Kind::EndShell); }
+  // The command failed and printed its own report (screen mx): nothing more is printed
+  // and the run goes on, but a one-shot run then ends with status 1.
+  static CommandResult reportedFailure() { return CommandResult(Kind::ReportedFailure); }
 
   Kind kind() const { return kind_; }
   const std::string& text() const { return text_; }

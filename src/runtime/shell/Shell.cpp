@@ -73,6 +73,10 @@ void Shell::run(InputSource& input) {
       report(outcome);
     }
     if (mode_ == RunMode::NonInteractive) {
+      if (outcome.kind == Outcome::Kind::Result &&
+          outcome.result.kind() == CommandResult::Kind::ReportedFailure) {
+        commandReportedFailure_ = true;
+      }
       if (outcome.kind == Outcome::Kind::Failure) std::rethrow_exception(outcome.failure);
       if (outcome.handledParseFailure) std::rethrow_exception(outcome.handledParseFailure);
     }
@@ -185,6 +189,7 @@ void Shell::report(const Outcome& outcome) {
   switch (result.kind()) {
     case CommandResult::Kind::Empty:
     case CommandResult::Kind::EndShell:
+    case CommandResult::Kind::ReportedFailure:
       return;
     case CommandResult::Kind::Text:
       console_.println(result.text());

@@ -47,6 +47,10 @@ class Shell {
   // Prints an outcome the way the result handlers do.
   void report(const Outcome& outcome);
 
+  // Whether a command of the one-shot run, the line itself or one of a script it ran,
+  // failed with its own report; such a run ends with status 1.
+  bool commandReportedFailure() const { return commandReportedFailure_; }
+
   // The failure the last shell failure report printed; null before any.
   std::exception_ptr lastFailure() const { return lastFailure_; }
 
@@ -63,6 +67,7 @@ class Shell {
   bool styles_;
   CommandCatalog catalog_;
   std::exception_ptr lastFailure_;
+  bool commandReportedFailure_ = false;
   std::function<void()> onCommandStart_;
   std::function<void()> onCommandEnd_;
 };

@@ -4,10 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
+#include "runtime/failure/Failure.h"
 #include "runtime/terminal/Signals.h"
 
 namespace tolva::terminal {
+
+void PlainLineReader::failInput(int error) {
+  // An input that cannot be read (a directory, a closed descriptor) will not recover: the
+  // failure is reported once and the next read finds the input ended.
+  ended_ = true;
+  throw Failure("IOException", std::string("standard input: ") + std::strerror(error));
+}
 
 bool PlainLineReader::fill() {
   for (;;) {
@@ -16,7 +26,7 @@ bool PlainLineReader::fill() {
     int count = Signals::wakeFd() >= 0 ? 2 : 1;
     if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
       if (errno == EINTR) continue;
-      return false;
+      failInput(errno);
     }
     if (count == 2 && (fds[1].revents & POLLIN) != 0) {
       Signals::throwIfPending();
@@ -30,7 +40,7 @@ bool PlainLineReader::fill() {
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
+      failInput(errno);
     }
     if (n == 0) return false;
     buffer_.append(chunk, static_cast<size_t>(n));

@@ -13,6 +13,7 @@ namespace {
 int pipeFds[2] = {-1, -1};
 volatile sig_atomic_t pendingSignal = 0;
 volatile sig_atomic_t commandDepth = 0;
+volatile sig_atomic_t starting = 0;
 volatile sig_atomic_t interruptRequest = 0;
 
 void wake() {
@@ -26,6 +27,11 @@ void wake() {
 // Async-signal-safe: flags and one write(2).
 void onSignal(int signal) {
   int savedErrno = errno;
+  if (starting) {
+    // Start-up reads settings and makes components; nothing has been printed and nothing
+    // needs closing, and a slow or blocked read must not keep the program alive.
+    ::_exit(128 + signal);
+  }
   if (commandDepth > 0) {
     if (signal != SIGINT) {
       // A termination request does not wait for the command: a call that hangs must not keep
@@ -51,6 +57,7 @@ void drain() {
 }  // namespace
 
 void Signals::install() {
+  starting = 1;
   if (pipeFds[0] < 0) {
     if (::pipe(pipeFds) == 0) {
       for (int fd : pipeFds) {
@@ -68,6 +75,8 @@ void Signals::install() {
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 }
+
+void Signals::startupDone() { starting = 0; }
 
 void Signals::uninstall() {
   struct sigaction action {};

@@ -11,12 +11,16 @@ struct SignalExit {
 
 // The process's interrupt (SIGINT) and termination (SIGTERM) handling. The handlers only
 // record the signal and write one byte to a self-pipe, so a blocked read wakes up; all
-// further work happens on the main thread. While a command runs, an interrupt only sets
-// the interruption request, and a termination request ends the program at once (128 + 15).
+// further work happens on the main thread. During start-up either signal ends the program
+// at once (128 + the signal); while a command runs, an interrupt only sets the
+// interruption request, and a termination request ends the program at once (128 + 15).
 class Signals {
  public:
-  // Installs the handlers (once per process).
+  // Installs the handlers (once per process) and enters start-up.
   static void install();
+  // Leaves start-up: from now on a signal outside a command is pending until the main
+  // thread takes it, so the components are closed first.
+  static void startupDone();
   // Restores the default actions.
   static void uninstall();
 

@@ -214,6 +214,28 @@ TEST_F(ShellTest, InputSourceFailureIsReportedAndTheLoopGoesOn) {
   EXPECT_EQ(out.str(), R + "terminal gone" + Z + "\n" + kHint);
 }
 
+TEST_F(ShellTest, CommandThatReportedItsOwnFailureMarksOnlyTheOneShotRun) {
+  for (RunMode mode : {RunMode::Interactive, RunMode::NonInteractive}) {
+    auto shell = make(mode);
+    CommandRegistration reported;
+    reported.command = "reported";
+    reported.target = [](const BoundValues&) { return CommandResult::reportedFailure(); };
+    shell->catalog().add(reported);
+    Lines input{"echo before", "reported", "echo after"};
+    EXPECT_NO_THROW(shell->run(input));
+    // Nothing is printed for it and the run goes on.
+    EXPECT_EQ(out.str(), "before\nafter\n");
+    EXPECT_EQ(shell->commandReportedFailure(), mode == RunMode::NonInteractive);
+    EXPECT_FALSE(shell->lastFailure());
+    out.str("");
+  }
+  // Commands that completed leave the mark unset.
+  auto shell = make(RunMode::NonInteractive);
+  Lines input{"echo a", "screen mx"};
+  shell->run(input);
+  EXPECT_FALSE(shell->commandReportedFailure());
+}
+
 TEST_F(ShellTest, ExhaustionIsNeverCaughtInEitherMode) {
   for (RunMode mode : {RunMode::Interactive, RunMode::NonInteractive}) {
     auto shell = make(mode);

@@ -1,9 +1,13 @@
 #include "runtime/terminal/PlainLineReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+
+#include "runtime/failure/Failure.h"
 
 namespace tolva::terminal {
 namespace {
@@ -51,6 +55,37 @@ TEST(PlainLineReaderTest, LongLinesArriveWhole) {
   PipeReader input(line + "\n");
   PlainLineReader reader(input.fds[0], [](const std::string&) {});
   EXPECT_EQ(reader.readLine("").text, line);
+}
+
+TEST(PlainLineReaderTest, InputThatCannotBeReadFailsOnceThenHasEnded) {
+  struct Case {
+    const char* what;
+    bool directory;  // else a descriptor that is not open
+    std::string message;
+  };
+  const Case cases[] = {
+      {"directory", true, "standard input: Is a directory"},
+      {"closed descriptor", false, "standard input: Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    int fd = c.directory ? ::open(std::filesystem::temp_directory_path().c_str(), O_RDONLY) : 1000;
+    if (c.directory) {
+      ASSERT_GE(fd, 0);
+    }
+    int prompts = 0;
+    PlainLineReader reader(fd, [&](const std::string&) { ++prompts; });
+    try {
+      reader.readLine("p> ");
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), "IOException") << c.what;
+      EXPECT_EQ(failure.message(), c.message) << c.what;
+    }
+    // Reading again does not fail again, nor wait: the input has ended.
+    EXPECT_EQ(reader.readLine("p> ").kind, Kind::EndOfInput) << c.what;
+    EXPECT_EQ(prompts, 2) << c.what;
+    if (c.directory) ::close(fd);
+  }
 }
 
 }  // namespace
