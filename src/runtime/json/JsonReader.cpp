@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/json/DecimalNumber.h"
-#include "runtime/json/HugeNumbers.h"
+#include "runtime/json/TokenMasks.h"
 #include "runtime/json/JsonCharset.h"
 #include "runtime/json/Utf8.h"
 #include "runtime/time/IsoDateTimeParser.h"
@@ -194,7 +194,7 @@ class ResponseHandler {
     return mismatch(s, value ? "Boolean value (true)" : "Boolean value (false)");
   }
 
-  explicit ResponseHandler(const HugeNumbers& hugeNumbers) : hugeNumbers_(hugeNumbers) {}
+  explicit ResponseHandler(const TokenMasks& masks) : masks_(masks) {}
 
   bool number_integer(json::number_integer_t value) {
     // Only negative integers come this way, so 0 was written "-0".
@@ -204,6 +204,7 @@ class ResponseHandler {
   bool number_float(json::number_float_t, const json::string_t& text) { return number(text); }
 
   bool string(json::string_t& value) {
+    unmask(value);
     if (utf16Length(value) > kMaxTextLength) {
       return fail("String value length (" + std::to_string(utf16Length(value)) +
                   ") exceeds the maximum allowed (" + std::to_string(kMaxTextLength) + ")");
@@ -238,6 +239,7 @@ class ResponseHandler {
   }
 
   bool key(json::string_t& name) {
+    unmask(name);
     if (utf16Length(name) > kMaxNameLength) {
       return fail("Name length (" + std::to_string(utf16Length(name)) +
                   ") exceeds the maximum allowed (" + std::to_string(kMaxNameLength) + ")");
@@ -387,7 +389,7 @@ class ResponseHandler {
   }
 
   bool number(std::string written) {
-    if (const std::string* original = hugeNumbers_.originalOf(numbers_++)) written = *original;
+    if (const std::string* original = masks_.originalNumber(numbers_++)) written = *original;
     const std::string& text = written;
     if (text.size() > kMaxNumberLength) {
       return fail("Number value length (" + std::to_string(text.size()) +
@@ -460,8 +462,14 @@ class ResponseHandler {
     }
   }
 
-  const HugeNumbers& hugeNumbers_;
+  // A string token whose lone surrogate escapes were masked takes its original content back.
+  void unmask(json::string_t& token) {
+    if (const std::string* original = masks_.originalString(strings_++)) token = *original;
+  }
+
+  const TokenMasks& masks_;
   std::size_t numbers_ = 0;  // number tokens met so far
+  std::size_t strings_ = 0;  // string tokens met so far, names included
   std::vector<Frame> frames_;
   std::size_t depth_ = 0;
   std::size_t skipDepth_ = 0;
@@ -481,8 +489,8 @@ std::optional<SanctionsQueryResponse> readSanctionsQueryResponse(std::string_vie
   while (start < text.size() && isJsonWhitespace(text[start])) ++start;
   if (start == text.size()) throw JsonReadFailure("No content to map due to end-of-input");
 
-  const HugeNumbers hugeNumbers = HugeNumbers::maskIn(text);
-  ResponseHandler handler(hugeNumbers);
+  const TokenMasks masks = TokenMasks::maskIn(text);
+  ResponseHandler handler(masks);
   // Not strict: parsing ends with the first complete value and never looks past it.
   const bool ok = nlohmann::json::sax_parse(text, &handler, nlohmann::json::input_format_t::json,
                                             /*strict=*/false, /*ignore_comments=*/false);
