@@ -12,27 +12,26 @@ namespace {
 
 using json::JsonReadFailure;
 
-SanctionsQueryRequest request(std::optional<std::string> param, std::optional<std::string> value) {
-  SanctionsQueryRequest r;
-  r.setSearchParam(std::move(param));
-  r.setSearchValue(std::move(value));
-  return r;
-}
-
-TEST(RecordJsonTest, WritesBothMembersInOrderWithoutSpaces) {
-  EXPECT_EQ(writeSanctionsQueryRequest(SanctionsQueryRequest()),
-            R"({"searchParam":null,"searchValue":null})");
-  EXPECT_EQ(writeSanctionsQueryRequest(request("wholename", "John Smith")),
-            R"({"searchParam":"wholename","searchValue":"John Smith"})");
-  EXPECT_EQ(writeSanctionsQueryRequest(request(std::nullopt, "")),
-            R"({"searchParam":null,"searchValue":""})");
-  EXPECT_EQ(writeSanctionsQueryRequest(request("countryCode", std::nullopt)),
-            R"({"searchParam":"countryCode","searchValue":null})");
-}
-
-TEST(RecordJsonTest, EscapesInsideTheRequest) {
-  EXPECT_EQ(writeSanctionsQueryRequest(request("wholename", "Line\n\"Q\" \xF0\x9F\x98\x80")),
-            R"({"searchParam":"wholename","searchValue":"Line\n\"Q\" \uD83D\uDE00"})");
+TEST(RecordJsonTest, WritesBothMembersInOrderWithoutSpacesEscapingTheTexts) {
+  struct Case {
+    std::optional<std::string> searchParam;
+    std::optional<std::string> searchValue;
+    std::string json;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, R"({"searchParam":null,"searchValue":null})"},
+      {"wholename", "John Smith", R"({"searchParam":"wholename","searchValue":"John Smith"})"},
+      {std::nullopt, "", R"({"searchParam":null,"searchValue":""})"},
+      {"countryCode", std::nullopt, R"({"searchParam":"countryCode","searchValue":null})"},
+      {"wholename", "Line\n\"Q\" \xF0\x9F\x98\x80",
+       R"({"searchParam":"wholename","searchValue":"Line\n\"Q\" \uD83D\uDE00"})"},
+  };
+  for (const Case& c : cases) {
+    SanctionsQueryRequest request;
+    request.setSearchParam(c.searchParam);
+    request.setSearchValue(c.searchValue);
+    EXPECT_EQ(writeSanctionsQueryRequest(request), c.json);
+  }
 }
 
 SanctionsQueryResponse read(std::string_view body, std::string_view charset = "") {
