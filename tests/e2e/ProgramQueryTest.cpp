@@ -150,6 +150,45 @@ TEST_F(ProgramQueryTest, ExportWithoutDescriptionAndDatePrintsNull) {
                             "null" + kReset + "\n" + hitCountLine(0) + kDetails + hitLines("null"));
 }
 
+// The service's texts keep their line breaks but no other control character, and a lone
+// surrogate, which UTF-8 cannot carry, shows as "?".
+TEST_F(ProgramQueryTest, ServiceTextsAreShownWithControlsEscaped) {
+  tolva::test::TestServer& server = startService();
+  server.enqueue(jsonReply(R"({"zz":"a\ud800","hitCount":1,"export":{"description":"List\u001b[2J\r\nTwo\u009b\rx\udc00"},)"
+                           R"("sanctions":[{"xml":"<a>\u001b]0;t\u0007\r\n\t</a>\ud800\ud83d\ude00"}]})"));
+  ProcessResult result = run({"query", "api", "wholename", "Smith"});
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, kYellow + "Export: " + kCyan + "List\\u001B[2J\r\nTwo\\u009B\\u000Dx?" + kReset + "\n" +
+                            kYellow + "Published: " + kCyan + "null" + kReset + "\n" + hitCountLine(1) + kDetails +
+                            hitLines("<a>\\u001B]0;t\\u0007\r\n\t</a>?\xF0\x9F\x98\x80"));
+}
+
+TEST_F(ProgramQueryTest, FailureMessagesQuoteServiceTextsEscaped) {
+  struct Case {
+    std::string reply;
+    std::string message;  // as both reports show it
+  };
+  const Case cases[] = {
+      {rawReply(500, "\x1b[2JServer", {{"Content-Length", "0"}}, ""),
+       "HttpServerErrorException.InternalServerError: 500 \\u001B[2JServer: [no body]"},
+      {jsonReply(R"({"hitCount":"\u001b[8m\ud800"})"),
+       "HttpMessageNotReadableException: JSON parse error: Cannot read String value (\"\\u001B[8m?\") as `int`: "
+       "not a valid whole number, for SanctionsQueryResponse[\"hitCount\"]"},
+  };
+  for (const Case& c : cases) {
+    tolva::test::TestServer& server = startService();
+    server.enqueue(c.reply);
+    ProcessResult result = run({"query", "api", "wholename", "Smith"});
+    EXPECT_EQ(result.exitStatus, 1) << c.message;
+    EXPECT_NE(result.out.find(c.message + kReset + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.message + "\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("\x1b[8m"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+    service_.reset();
+  }
+}
+
 TEST_F(ProgramQueryTest, PublicationDateIsPrintedInUtc) {
   struct Case {
     std::string json;  // the generationDate member's value

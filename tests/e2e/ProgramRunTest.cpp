@@ -290,6 +290,38 @@ TEST_F(ProgramRunTest, MessageThatCannotBeScreenedGivesNameLineAndReportWithoutQ
   EXPECT_EQ(server.requests().size(), 0u);
 }
 
+// A crafted message must not drive the terminal: control characters from the message and
+// from file names are shown as visible escapes, while the service receives the value exactly.
+// (ESC itself cannot stand in an XML 1.0 message, not even as a character reference; U+009B
+// is the one-character form of ESC "[".)
+TEST_F(ProgramRunTest, ControlCharactersFromMessagesAndFileNamesAreShownEscaped) {
+  // CSI 8m would hide the rest of the line, CR and LF would forge a line of their own.
+  const std::string name = "Eve&#x9b;8m&#13;&#10;\xC2\x9B" "32mOK";
+  const std::string sent = "Eve\xC2\x9B" "8m\\r\\n\xC2\x9B" "32mOK";  // as the request body holds it
+  const std::string shown = "Eve\\u009B8m\\u000D\\u000A\\u009B32mOK";
+  tolva::test::TestServer& server = startScreeningService({{sent, 1}});
+  const std::string fileName = "a\x1b[2J\nb.xml";
+  writeFile(work() / "m" / fileName, pacs008("M&#x85;\t1", {{name, "DE"}}));
+  ProcessResult result = run({"screen", "mx", "--directory", "m"});
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string msgId = "M\\u0085\t1";
+  EXPECT_EQ(result.out, nameLine("a\\u001B[2J\\u000Ab.xml") + resultLine(msgId, "wholename", shown, 1) +
+                            resultLine(msgId, "countryCode", "DE", 0) + kWarning);
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(tolva::test::parseRequest(server.requests()[0]).body, requestJson("wholename", sent));
+}
+
+TEST_F(ProgramRunTest, FailureReportQuotesFileNamesEscaped) {
+  startScreeningService({});
+  writeFile(work() / "m" / "b\x1b[8m\r.xml", "<Document>\xC3\x28</Document>");
+  ProcessResult result = run({"screen", "mx", "--directory", "m"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "MalformedInputException: Input length = 1: m/b\\u001B[8m\\u000D.xml is not valid UTF-8 at byte offset 10\n");
+}
+
 TEST_F(ProgramRunTest, EncodingDeclarationChangesNothing) {
   startScreeningService({});
   writeFile(work() / "m" / "x.xml",

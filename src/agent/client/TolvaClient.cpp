@@ -2,8 +2,7 @@
 
 #include "agent/client/ServiceEndpoint.h"
 #include "runtime/failure/Failure.h"
-#include "runtime/json/JsonReader.h"
-#include "runtime/json/JsonWriter.h"
+#include "dto/RecordJson.h"
 
 namespace tolva {
 
@@ -62,12 +61,12 @@ std::optional<SanctionsQueryResponse> TolvaClient::sanctionsQuery(const Sanction
   http::HttpHeaders headers;
   headers.add("Content-Type", kContentType);
   headers.add(kAuthorization, kApiKeyPrefix + *apiKey_);
-  std::string body = json::writeSanctionsQueryRequest(request);
+  std::string body = writeSanctionsQueryRequest(request);
 
   std::optional<SanctionsQueryResponse> response;
   restClient_.postForJson(kPath, headers, body, kResponseType,
                           [&response](std::string_view answer, std::string_view charset) {
-                            response = json::readSanctionsQueryResponse(answer, charset);
+                            response = readSanctionsQueryResponse(answer, charset);
                           });
   return response;
 }

@@ -7,6 +7,7 @@
 #include "dto/SanctionsQueryRequest.h"
 #include "dto/SanctionsQueryResponse.h"
 #include "runtime/console/Colors.h"
+#include "runtime/console/TerminalText.h"
 #include "runtime/failure/Failure.h"
 #include "util/MxUtil.h"
 
@@ -20,14 +21,14 @@ std::string resultLine(const std::string& msgId, const std::string& fieldList,
   line += color::kYellow;
   line += "msgId: ";
   line += color::kCyan;
-  line += msgId;
+  line += terminalText(msgId);
   line += color::kYellow;
   line += " | query: ";
   line += color::kCyan;
   line += "[";
   line += fieldList;
   line += ": ";
-  line += value ? *value : std::string("null");
+  line += value ? terminalText(*value) : std::string("null");
   line += "]";
   line += color::kYellow;
   line += " | hit count: ";

@@ -9,6 +9,7 @@
 #include "dto/SanctionsQueryRequest.h"
 #include "dto/SanctionsQueryResponse.h"
 #include "runtime/console/Colors.h"
+#include "runtime/console/TerminalText.h"
 #include "runtime/failure/Failure.h"
 #include "runtime/files/FileSystem.h"
 
@@ -16,7 +17,10 @@ namespace tolva {
 
 namespace {
 
-std::string orNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
+// The service's multi-line texts (a description, a hit's XML) as shown; "null" when absent.
+std::string shownOrNull(const std::optional<std::string>& text) {
+  return text ? terminalText(*text, LineBreaks::Kept) : "null";
+}
 
 // Closes a listing that a failure left open; a failure of the closing is kept with the first.
 void closeAfterFailure(std::unique_ptr<DirectoryListing>& listing, std::exception_ptr failure) {
@@ -45,7 +49,7 @@ bool TolvaShell::mxAnalyser(const std::optional<std::string>& directory) {
     while (auto name = listing->next()) {
       std::string text = readUtf8File(listing->pathOf(*name));
       console_.println(std::string(color::kYellow) + "Initiating sanctions screening for: " +
-                       color::kCyan + *name + color::kReset);
+                       color::kCyan + terminalText(*name) + color::kReset);
       mxAnalyser_->analyse(text);
     }
     // Closing after the last entry is inside the handler too; once tried it is not retried.
@@ -71,7 +75,7 @@ void TolvaShell::queryApi(const std::optional<std::string>& searchParam,
   if (!response || !response->getExport()) throw MissingValueFailure();
   const Export& exported = *response->getExport();
   console_.println(std::string(color::kYellow) + "Export: " + color::kCyan +
-                   orNull(exported.getDescription()) + color::kReset);
+                   shownOrNull(exported.getDescription()) + color::kReset);
   const auto& date = exported.getGenerationDate();
   console_.println(std::string(color::kYellow) + "Published: " + color::kCyan +
                    (date ? date->toString() : std::string("null")) + color::kReset);
@@ -83,7 +87,7 @@ void TolvaShell::queryApi(const std::optional<std::string>& searchParam,
   if (!response->getSanctions()) throw MissingValueFailure();
   for (const auto& sanction : *response->getSanctions()) {
     if (!sanction) throw MissingValueFailure();
-    console_.println(std::string(color::kCyan) + orNull(sanction->getXml()) + color::kReset + "\n");
+    console_.println(std::string(color::kCyan) + shownOrNull(sanction->getXml()) + color::kReset + "\n");
   }
 }
 

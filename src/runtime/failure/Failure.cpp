@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include "runtime/console/TerminalText.h"
+
 namespace tolva {
 
 Failure::Failure(std::string kind, std::optional<std::string> message, std::exception_ptr cause)
@@ -60,7 +62,8 @@ Entry entryOf(std::exception_ptr failure) {
 void describeInto(std::string& out, std::exception_ptr failure, const std::string& indent,
                   const std::string& label, int depth) {
   Entry e = entryOf(failure);
-  out += indent + label + e.text + "\n";
+  // Messages may quote file names, values and the service's texts.
+  out += indent + label + terminalText(e.text) + "\n";
   if (depth > 64) return;  // a cycle of causes cannot be built here, but stay bounded anyway
   if (e.suppressed) {
     for (const auto& s : *e.suppressed) describeInto(out, s, indent + "\t", "Suppressed: ", depth + 1);

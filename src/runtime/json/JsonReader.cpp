@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <variant>
+#include <memory>
 #include <vector>
 
 #include "runtime/json/DecimalNumber.h"
-#include "runtime/json/HugeNumbers.h"
+#include "runtime/json/TokenMasks.h"
 #include "runtime/json/JsonCharset.h"
 #include "runtime/json/Utf8.h"
 #include "runtime/time/IsoDateTimeParser.h"
@@ -25,100 +25,30 @@ constexpr std::size_t kMaxDepth = 1000;
 // Input quoted in a message is cut here, so one huge value cannot flood a report.
 constexpr std::size_t kMaxQuoted = 200;
 
-using SanctionList = SanctionsQueryResponse::SanctionList;
-
-// The members the records know, across all four.
-enum class Member {
-  Unknown,
-  Provider, SanctionsQueryRequest, HitCount, Export, Sanctions,
-  SearchParam, SearchValue,
-  GlobalFileId, GenerationDate, Description,
-  Id, Xml,
-};
-
 // What the next value is meant to become.
-enum class Slot { Root, Text, Int32, Int64, Date, Request, ExportRecord, Hit, HitList, Ignored };
+enum class Slot { Root, Text, Int32, Int64, Date, Record, List, Entry, Ignored };
 
+// An object being read, or an array of records (whose entries its owner's reader takes).
 struct Frame {
-  using Payload = std::variant<SanctionsQueryResponse, tolva::SanctionsQueryRequest, tolva::Export,
-                               Sanction, SanctionList>;
-  explicit Frame(Payload p) : payload(std::move(p)) {}
-  Payload payload;
-  Member member = Member::Unknown;  // in an object: the member whose value comes next
-  std::string memberName;
+  std::unique_ptr<RecordReader> owned;  // a nested object's reader; the root's is the caller's
+  RecordReader* reader = nullptr;       // the object's reader, or the list's owner
+  bool list = false;
+  Field field;              // in an object: the field of the member whose value comes next
+  std::string memberName;   // its name, for messages
+  std::size_t entries = 0;  // in a list: entries read so far
 };
 
-struct MemberName {
-  std::string_view name;
-  Member member;
-};
-
-Member memberOf(const Frame::Payload& payload, std::string_view name) {
-  static constexpr MemberName kResponse[] = {{"provider", Member::Provider},
-                                             {"sanctionsQueryRequest", Member::SanctionsQueryRequest},
-                                             {"hitCount", Member::HitCount},
-                                             {"export", Member::Export},
-                                             {"sanctions", Member::Sanctions}};
-  static constexpr MemberName kRequest[] = {{"searchParam", Member::SearchParam},
-                                            {"searchValue", Member::SearchValue}};
-  static constexpr MemberName kExport[] = {{"globalFileId", Member::GlobalFileId},
-                                           {"generationDate", Member::GenerationDate},
-                                           {"description", Member::Description}};
-  static constexpr MemberName kSanction[] = {{"id", Member::Id}, {"xml", Member::Xml}};
-  auto find = [name](const auto& table) {
-    for (const auto& entry : table) {
-      if (entry.name == name) return entry.member;
-    }
-    return Member::Unknown;
-  };
-  switch (payload.index()) {
-    case 0: return find(kResponse);
-    case 1: return find(kRequest);
-    case 2: return find(kExport);
-    case 3: return find(kSanction);
-    default: return Member::Unknown;
-  }
-}
-
-const char* recordName(const Frame::Payload& payload) {
-  static constexpr const char* kNames[] = {"SanctionsQueryResponse", "SanctionsQueryRequest",
-                                           "Export", "Sanction", "List<Sanction>"};
-  return kNames[payload.index()];
-}
-
-Slot slotOfMember(Member member) {
-  switch (member) {
-    case Member::Provider:
-    case Member::SearchParam:
-    case Member::SearchValue:
-    case Member::Description:
-    case Member::Xml: return Slot::Text;
-    case Member::HitCount: return Slot::Int32;
-    case Member::GlobalFileId:
-    case Member::Id: return Slot::Int64;
-    case Member::GenerationDate: return Slot::Date;
-    case Member::SanctionsQueryRequest: return Slot::Request;
-    case Member::Export: return Slot::ExportRecord;
-    case Member::Sanctions: return Slot::HitList;
-    case Member::Unknown: break;
+Slot slotOfField(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Text: return Slot::Text;
+    case FieldKind::Int32: return Slot::Int32;
+    case FieldKind::Int64: return Slot::Int64;
+    case FieldKind::DateTime: return Slot::Date;
+    case FieldKind::Record: return Slot::Record;
+    case FieldKind::RecordList: return Slot::List;
+    case FieldKind::None: break;
   }
   return Slot::Ignored;
-}
-
-const char* slotTypeName(Slot slot) {
-  switch (slot) {
-    case Slot::Root: return "SanctionsQueryResponse";
-    case Slot::Text: return "String";
-    case Slot::Int32: return "int";
-    case Slot::Int64: return "Long";
-    case Slot::Date: return "ZonedDateTime";
-    case Slot::Request: return "SanctionsQueryRequest";
-    case Slot::ExportRecord: return "Export";
-    case Slot::Hit: return "Sanction";
-    case Slot::HitList: return "List<Sanction>";
-    case Slot::Ignored: break;
-  }
-  return "value";
 }
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -161,24 +91,27 @@ std::string shownText(std::string_view text) {
   return "\"" + std::string(text.substr(0, cut)) + "\"...";
 }
 
-// Builds the response from nlohmann's SAX events. Typed frames hold the records under
-// construction; members nobody reads are skipped by counting their nesting alone, so no
-// part of the document is kept that the response does not hold.
-class ResponseHandler {
+// Hands nlohmann's SAX events to the record readers. Members nobody reads are skipped by
+// counting their nesting alone, so no part of the document is kept that the records do not hold.
+class RecordHandler {
  public:
   using json = nlohmann::json;
+
+  RecordHandler(RecordReader& root, const TokenMasks& masks) : root_(root), masks_(masks) {}
 
   bool null() {
     switch (slot()) {
       case Slot::Root: done_ = true; return true;
-      case Slot::Text: storeText(std::nullopt); return true;
+      case Slot::Text: top().reader->setText(std::nullopt); return true;
       case Slot::Int32:
-      case Slot::Int64: storeNumber(std::nullopt); return true;
-      case Slot::Date: storeDate(std::nullopt); return true;
-      case Slot::Request:
-      case Slot::ExportRecord:
-      case Slot::HitList: storeAbsentRecord(); return true;
-      case Slot::Hit: std::get<SanctionList>(frames_.back().payload).emplace_back(); return true;
+      case Slot::Int64: top().reader->setInteger(std::nullopt); return true;
+      case Slot::Date: top().reader->setDateTime(std::nullopt); return true;
+      case Slot::Record:
+      case Slot::List: top().reader->setAbsent(); return true;
+      case Slot::Entry:
+        top().reader->addAbsentEntry();
+        ++top().entries;
+        return true;
       case Slot::Ignored: return true;
     }
     return true;
@@ -188,13 +121,11 @@ class ResponseHandler {
     const Slot s = slot();
     if (s == Slot::Ignored) return true;
     if (s == Slot::Text) {
-      storeText(value ? "true" : "false");
+      top().reader->setText(value ? "true" : "false");
       return true;
     }
     return mismatch(s, value ? "Boolean value (true)" : "Boolean value (false)");
   }
-
-  explicit ResponseHandler(const HugeNumbers& hugeNumbers) : hugeNumbers_(hugeNumbers) {}
 
   bool number_integer(json::number_integer_t value) {
     // Only negative integers come this way, so 0 was written "-0".
@@ -204,6 +135,7 @@ class ResponseHandler {
   bool number_float(json::number_float_t, const json::string_t& text) { return number(text); }
 
   bool string(json::string_t& value) {
+    unmask(value);
     if (utf16Length(value) > kMaxTextLength) {
       return fail("String value length (" + std::to_string(utf16Length(value)) +
                   ") exceeds the maximum allowed (" + std::to_string(kMaxTextLength) + ")");
@@ -211,7 +143,7 @@ class ResponseHandler {
     const Slot s = slot();
     switch (s) {
       case Slot::Ignored: return true;
-      case Slot::Text: storeText(std::move(value)); return true;
+      case Slot::Text: top().reader->setText(std::move(value)); return true;
       case Slot::Int32:
       case Slot::Int64: return numberFromText(s, value);
       case Slot::Date: return dateFromText(value);
@@ -228,24 +160,36 @@ class ResponseHandler {
       return true;
     }
     switch (const Slot s = slot()) {
-      case Slot::Root: frames_.emplace_back(SanctionsQueryResponse()); return true;
-      case Slot::Request: frames_.emplace_back(tolva::SanctionsQueryRequest()); return true;
-      case Slot::ExportRecord: frames_.emplace_back(tolva::Export()); return true;
-      case Slot::Hit: frames_.emplace_back(Sanction()); return true;
+      case Slot::Root: {
+        Frame frame;
+        frame.reader = &root_;
+        frames_.push_back(std::move(frame));
+        return true;
+      }
+      case Slot::Record:
+      case Slot::Entry: {
+        Frame frame;
+        frame.owned = top().reader->nested();
+        if (!frame.owned) return mismatch(s, "an object");
+        frame.reader = frame.owned.get();
+        frames_.push_back(std::move(frame));
+        return true;
+      }
       case Slot::Ignored: skipDepth_ = 1; return true;
       default: return mismatch(s, "an object");
     }
   }
 
   bool key(json::string_t& name) {
+    unmask(name);
     if (utf16Length(name) > kMaxNameLength) {
       return fail("Name length (" + std::to_string(utf16Length(name)) +
                   ") exceeds the maximum allowed (" + std::to_string(kMaxNameLength) + ")");
     }
     if (skipDepth_ > 0) return true;
-    Frame& top = frames_.back();
-    top.member = memberOf(top.payload, name);
-    top.memberName = top.member == Member::Unknown ? std::string() : std::move(name);
+    Frame& object = top();
+    object.field = object.reader->select(name);
+    object.memberName = object.field.kind == FieldKind::None ? std::string() : std::move(name);
     return true;
   }
 
@@ -258,7 +202,15 @@ class ResponseHandler {
       return true;
     }
     switch (const Slot s = slot()) {
-      case Slot::HitList: frames_.emplace_back(SanctionList()); return true;
+      case Slot::List: {
+        Frame frame;
+        frame.reader = top().reader;
+        frame.list = true;
+        frame.field = top().field;
+        frame.reader->startList();
+        frames_.push_back(std::move(frame));
+        return true;
+      }
       case Slot::Ignored: skipDepth_ = 1; return true;
       default: return mismatch(s, "an array");
     }
@@ -278,17 +230,37 @@ class ResponseHandler {
   }
 
   bool done() const { return done_; }
-  const std::optional<SanctionsQueryResponse>& result() const { return result_; }
+  bool readObject() const { return readObject_; }
   const std::string& error() const { return error_; }
 
  private:
+  Frame& top() { return frames_.back(); }
+
   Slot slot() const {
     if (skipDepth_ > 0) return Slot::Ignored;
     if (frames_.empty()) return Slot::Root;
     const Frame& top = frames_.back();
-    if (std::holds_alternative<SanctionList>(top.payload)) return Slot::Hit;
-    return slotOfMember(top.member);
+    if (top.list) return Slot::Entry;
+    return slotOfField(top.field.kind);
   }
+
+  // The type a value in this slot is read as, for messages.
+  std::string slotTypeName(Slot s) const {
+    switch (s) {
+      case Slot::Root: return std::string(root_.typeName());
+      case Slot::Text: return "String";
+      case Slot::Int32: return "int";
+      case Slot::Int64: return "Long";
+      case Slot::Date: return "ZonedDateTime";
+      case Slot::Record:
+      case Slot::Entry: return std::string(frames_.back().field.recordType);
+      case Slot::List: return listTypeName(frames_.back().field);
+      case Slot::Ignored: break;
+    }
+    return "value";
+  }
+
+  static std::string listTypeName(const Field& field) { return "List<" + std::string(field.recordType) + ">"; }
 
   bool fail(std::string message) {
     error_ = std::move(message);
@@ -299,10 +271,8 @@ class ResponseHandler {
   std::string location() const {
     if (frames_.empty()) return "the answer";
     const Frame& top = frames_.back();
-    if (std::holds_alternative<SanctionList>(top.payload)) {
-      return "an entry of List<Sanction>[" + std::to_string(std::get<SanctionList>(top.payload).size()) + "]";
-    }
-    return std::string(recordName(top.payload)) + "[\"" + top.memberName + "\"]";
+    if (top.list) return "an entry of " + listTypeName(top.field) + "[" + std::to_string(top.entries) + "]";
+    return std::string(top.reader->typeName()) + "[\"" + top.memberName + "\"]";
   }
 
   bool mismatch(Slot s, const std::string& what) {
@@ -325,69 +295,23 @@ class ResponseHandler {
     }
     Frame finished = std::move(frames_.back());
     frames_.pop_back();
+    if (finished.list) {
+      finished.reader->endList();
+      return true;
+    }
     if (frames_.empty()) {
-      result_ = std::move(std::get<SanctionsQueryResponse>(finished.payload));
+      readObject_ = true;
       done_ = true;
       return true;
     }
-    Frame& parent = frames_.back();
-    if (auto* list = std::get_if<SanctionList>(&parent.payload)) {
-      list->push_back(std::move(std::get<Sanction>(finished.payload)));
-      return true;
-    }
-    auto& response = std::get<SanctionsQueryResponse>(parent.payload);
-    switch (parent.member) {
-      case Member::SanctionsQueryRequest:
-        response.setSanctionsQueryRequest(std::move(std::get<tolva::SanctionsQueryRequest>(finished.payload)));
-        break;
-      case Member::Export: response.setExport(std::move(std::get<tolva::Export>(finished.payload))); break;
-      case Member::Sanctions: response.setSanctions(std::move(std::get<SanctionList>(finished.payload))); break;
-      default: break;
-    }
+    Frame& parent = top();
+    parent.reader->take(*finished.reader);
+    if (parent.list) ++parent.entries;
     return true;
   }
 
-  void storeAbsentRecord() {
-    auto& response = std::get<SanctionsQueryResponse>(frames_.back().payload);
-    switch (frames_.back().member) {
-      case Member::SanctionsQueryRequest: response.setSanctionsQueryRequest(std::nullopt); break;
-      case Member::Export: response.setExport(std::nullopt); break;
-      case Member::Sanctions: response.setSanctions(std::nullopt); break;
-      default: break;
-    }
-  }
-
-  void storeText(std::optional<std::string> text) {
-    Frame& top = frames_.back();
-    switch (top.member) {
-      case Member::Provider: std::get<SanctionsQueryResponse>(top.payload).setProvider(std::move(text)); break;
-      case Member::SearchParam: std::get<tolva::SanctionsQueryRequest>(top.payload).setSearchParam(std::move(text)); break;
-      case Member::SearchValue: std::get<tolva::SanctionsQueryRequest>(top.payload).setSearchValue(std::move(text)); break;
-      case Member::Description: std::get<tolva::Export>(top.payload).setDescription(std::move(text)); break;
-      case Member::Xml: std::get<Sanction>(top.payload).setXml(std::move(text)); break;
-      default: break;
-    }
-  }
-
-  // An absent number: 0 for the hit count.
-  void storeNumber(std::optional<std::int64_t> value) {
-    Frame& top = frames_.back();
-    switch (top.member) {
-      case Member::HitCount:
-        std::get<SanctionsQueryResponse>(top.payload).setHitCount(static_cast<std::int32_t>(value.value_or(0)));
-        break;
-      case Member::GlobalFileId: std::get<tolva::Export>(top.payload).setGlobalFileId(value); break;
-      case Member::Id: std::get<Sanction>(top.payload).setId(value); break;
-      default: break;
-    }
-  }
-
-  void storeDate(std::optional<ZonedDateTime> date) {
-    std::get<tolva::Export>(frames_.back().payload).setGenerationDate(std::move(date));
-  }
-
   bool number(std::string written) {
-    if (const std::string* original = hugeNumbers_.originalOf(numbers_++)) written = *original;
+    if (const std::string* original = masks_.originalNumber(numbers_++)) written = *original;
     const std::string& text = written;
     if (text.size() > kMaxNumberLength) {
       return fail("Number value length (" + std::to_string(text.size()) +
@@ -396,7 +320,7 @@ class ResponseHandler {
     const Slot s = slot();
     switch (s) {
       case Slot::Ignored: return true;
-      case Slot::Text: storeText(text); return true;
+      case Slot::Text: top().reader->setText(text); return true;
       case Slot::Int32:
       case Slot::Int64: return storeWholeNumber(s, text);
       case Slot::Date: return dateFromSeconds(text);
@@ -414,14 +338,14 @@ class ResponseHandler {
       return fail("Numeric value (" + shownText(text) + ") out of range of " + (isInt ? "int" : "long") +
                   " (" + std::to_string(min) + " - " + std::to_string(max) + ") for " + location());
     }
-    storeNumber(*value);
+    top().reader->setInteger(*value);
     return true;
   }
 
   bool numberFromText(Slot s, std::string_view text) {
     const std::string_view trimmed = trimBlanks(text);
     if (trimmed.empty() || trimmed == "null") {
-      storeNumber(std::nullopt);
+      top().reader->setInteger(std::nullopt);
       return true;
     }
     if (!isWholeNumberText(trimmed)) {
@@ -436,7 +360,7 @@ class ResponseHandler {
     const auto parts = number ? number->secondsAndNanos() : std::nullopt;
     try {
       if (!parts) throw DateTimeFailure("Instant exceeds minimum or maximum instant");
-      storeDate(ZonedDateTime::ofEpochSecondUtc(parts->first, parts->second));
+      top().reader->setDateTime(ZonedDateTime::ofEpochSecondUtc(parts->first, parts->second));
       return true;
     } catch (const DateTimeFailure& e) {
       return fail("Cannot read " + shownText(text) + " as `ZonedDateTime` for " + location() + ": " +
@@ -447,12 +371,12 @@ class ResponseHandler {
   bool dateFromText(std::string_view text) {
     const std::string_view trimmed = trimBlanks(text);
     if (trimmed.empty()) {
-      storeDate(std::nullopt);
+      top().reader->setDateTime(std::nullopt);
       return true;
     }
     if (isEpochSecondsText(trimmed)) return dateFromSeconds(trimmed);
     try {
-      storeDate(IsoDateTimeParser().parse(trimmed).toUtc());
+      top().reader->setDateTime(IsoDateTimeParser().parse(trimmed).toUtc());
       return true;
     } catch (const DateTimeFailure& e) {
       return fail("Cannot read String value (" + shownText(text) + ") as `ZonedDateTime` for " +
@@ -460,13 +384,20 @@ class ResponseHandler {
     }
   }
 
-  const HugeNumbers& hugeNumbers_;
+  // A string token whose lone surrogate escapes were masked takes its original content back.
+  void unmask(json::string_t& token) {
+    if (const std::string* original = masks_.originalString(strings_++)) token = *original;
+  }
+
+  RecordReader& root_;
+  const TokenMasks& masks_;
   std::size_t numbers_ = 0;  // number tokens met so far
+  std::size_t strings_ = 0;  // string tokens met so far, names included
   std::vector<Frame> frames_;
   std::size_t depth_ = 0;
   std::size_t skipDepth_ = 0;
   bool done_ = false;
-  std::optional<SanctionsQueryResponse> result_;
+  bool readObject_ = false;
   std::string error_;
 };
 
@@ -474,22 +405,21 @@ bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 
 }  // namespace
 
-std::optional<SanctionsQueryResponse> readSanctionsQueryResponse(std::string_view body,
-                                                                 std::string_view charset) {
+bool readJson(std::string_view body, std::string_view charset, RecordReader& root) {
   std::string text = decodeJsonText(body, charset);
   std::size_t start = 0;
   while (start < text.size() && isJsonWhitespace(text[start])) ++start;
   if (start == text.size()) throw JsonReadFailure("No content to map due to end-of-input");
 
-  const HugeNumbers hugeNumbers = HugeNumbers::maskIn(text);
-  ResponseHandler handler(hugeNumbers);
+  const TokenMasks masks = TokenMasks::maskIn(text);
+  RecordHandler handler(root, masks);
   // Not strict: parsing ends with the first complete value and never looks past it.
   const bool ok = nlohmann::json::sax_parse(text, &handler, nlohmann::json::input_format_t::json,
                                             /*strict=*/false, /*ignore_comments=*/false);
   if (!ok || !handler.done()) {
     throw JsonReadFailure(handler.error().empty() ? "Unexpected end-of-input" : handler.error());
   }
-  return handler.result();
+  return handler.readObject();
 }
 
 }  // namespace tolva::json

@@ -1,7 +1,5 @@
 #include "runtime/json/JsonWriter.h"
 
-#include <optional>
-
 #include "runtime/json/Utf8.h"
 
 namespace tolva::json {
@@ -12,16 +10,6 @@ void appendUnicodeEscape(std::string& out, char32_t unit) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
-}
-
-void appendMember(std::string& out, std::string_view name, const std::optional<std::string>& value) {
-  appendJsonString(out, name);
-  out += ':';
-  if (value) {
-    appendJsonString(out, *value);
-  } else {
-    out += "null";
-  }
 }
 
 }  // namespace
@@ -50,15 +38,6 @@ void appendJsonString(std::string& out, std::string_view utf8) {
     }
   }
   out += '"';
-}
-
-std::string writeSanctionsQueryRequest(const SanctionsQueryRequest& request) {
-  std::string out = "{";
-  appendMember(out, "searchParam", request.getSearchParam());
-  out += ',';
-  appendMember(out, "searchValue", request.getSearchValue());
-  out += '}';
-  return out;
 }
 
 }  // namespace tolva::json

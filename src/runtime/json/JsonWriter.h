@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "dto/SanctionsQueryRequest.h"
-
 namespace tolva::json {
 
 // Appends `utf8` as a JSON string literal: quotation mark and backslash escaped, \b \f \n \r \t,
@@ -12,9 +10,5 @@ namespace tolva::json {
 // Multilingual Plane as two \uXXXX surrogate escapes, everything else (the solidus and U+007F
 // included) as its UTF-8 bytes. Ill-formed UTF-8 is written as U+FFFD, so this never fails.
 void appendJsonString(std::string& out, std::string_view utf8);
-
-// The request's JSON body: {"searchParam":...,"searchValue":...}, an absent field as null,
-// nothing between the tokens.
-std::string writeSanctionsQueryRequest(const SanctionsQueryRequest& request);
 
 }  // namespace tolva::json

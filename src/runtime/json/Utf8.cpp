@@ -61,9 +61,22 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+bool isEncodedSurrogate(std::string_view text, std::size_t pos) {
+  if (pos + 2 >= text.size()) return false;
+  const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+  const auto b2 = static_cast<unsigned char>(text[pos + 2]);
+  return static_cast<unsigned char>(text[pos]) == 0xED && b1 >= 0xA0 && b1 <= 0xBF && b2 >= 0x80 &&
+         b2 <= 0xBF;
+}
+
 std::size_t utf16Length(std::string_view utf8) {
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
+    if (isEncodedSurrogate(utf8, pos)) {
+      ++units;
+      pos += 3;
+      continue;
+    }
     units += nextCodePoint(utf8, pos) >= 0x10000 ? 2 : 1;
   }
   return units;

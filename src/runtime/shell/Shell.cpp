@@ -3,6 +3,7 @@
 #include <new>
 
 #include "runtime/console/Colors.h"
+#include "runtime/console/TerminalText.h"
 #include "runtime/failure/Failure.h"
 #include "runtime/shell/CommandNotFoundFailure.h"
 #include "runtime/shell/OptionBinder.h"
@@ -204,7 +205,7 @@ void Shell::report(const Outcome& outcome) {
 
 void Shell::reportFailure(std::exception_ptr failure) {
   lastFailure_ = failure;
-  console_.println(std::string(color::kRed) + messageOrTextForm(failure) + color::kReset);
+  console_.println(std::string(color::kRed) + terminalText(messageOrTextForm(failure)) + color::kReset);
   if (mode_ == RunMode::Interactive) {
     console_.println(std::string(color::kRed) +
                      "Details of the error have been omitted. You can use the " + color::kBold +

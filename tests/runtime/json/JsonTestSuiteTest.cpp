@@ -35,9 +35,17 @@ std::vector<Case> suiteCases(char kind) {
 
 enum class Outcome { Response, Null, Failure };
 
+// A record without fields: every member is skipped, which still checks all of its JSON.
+class NoFields : public RecordReader {
+ public:
+  std::string_view typeName() const override { return "Record"; }
+  Field select(std::string_view) override { return {}; }
+};
+
 Outcome readCase(const std::string& body) {
   try {
-    return readSanctionsQueryResponse(body, "") ? Outcome::Response : Outcome::Null;
+    NoFields record;
+    return readJson(body, "", record) ? Outcome::Response : Outcome::Null;
   } catch (const JsonReadFailure&) {
     return Outcome::Failure;
   }
@@ -104,6 +112,31 @@ TEST(JsonTestSuiteTest, SkipsEveryValidValueAndRejectsEveryInvalidOneInsideAnAns
                                  : Outcome::Failure;
     EXPECT_EQ(readCase("{\"unknown\":" + c.body + "}"), expected) << c.name;
   }
+}
+
+// i_ cases may go either way. A lone surrogate escape is valid JSON grammar and an answer may
+// carry one in a member nobody reads, so the reader accepts those; the other i_ cases keep
+// whatever outcome the reader gives them.
+TEST(JsonTestSuiteTest, AcceptsLoneSurrogateEscapes) {
+  const std::set<std::string> loneSurrogateEscapes = {
+      "i_object_key_lone_2nd_surrogate.json",
+      "i_string_1st_surrogate_but_2nd_missing.json",
+      "i_string_1st_valid_surrogate_2nd_invalid.json",
+      "i_string_incomplete_surrogate_and_escape_valid.json",
+      "i_string_incomplete_surrogate_pair.json",
+      "i_string_incomplete_surrogates_escape_valid.json",
+      "i_string_invalid_lonely_surrogate.json",
+      "i_string_invalid_surrogate.json",
+      "i_string_inverted_surrogates_U+1D11E.json",
+      "i_string_lone_second_surrogate.json",
+  };
+  std::size_t seen = 0;
+  for (const auto& c : suiteCases('i')) {
+    if (!loneSurrogateEscapes.count(c.name)) continue;
+    ++seen;
+    EXPECT_EQ(readCase("{\"unknown\":" + c.body + "}"), Outcome::Response) << c.name;
+  }
+  EXPECT_EQ(seen, loneSurrogateEscapes.size());
 }
 
 }  // namespace

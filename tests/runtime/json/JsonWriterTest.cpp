@@ -11,24 +11,6 @@
 namespace tolva::json {
 namespace {
 
-SanctionsQueryRequest request(std::optional<std::string> param, std::optional<std::string> value) {
-  SanctionsQueryRequest r;
-  r.setSearchParam(std::move(param));
-  r.setSearchValue(std::move(value));
-  return r;
-}
-
-TEST(JsonWriterTest, WritesBothMembersInOrderWithoutSpaces) {
-  EXPECT_EQ(writeSanctionsQueryRequest(SanctionsQueryRequest()),
-            R"({"searchParam":null,"searchValue":null})");
-  EXPECT_EQ(writeSanctionsQueryRequest(request("wholename", "John Smith")),
-            R"({"searchParam":"wholename","searchValue":"John Smith"})");
-  EXPECT_EQ(writeSanctionsQueryRequest(request(std::nullopt, "")),
-            R"({"searchParam":null,"searchValue":""})");
-  EXPECT_EQ(writeSanctionsQueryRequest(request("countryCode", std::nullopt)),
-            R"({"searchParam":"countryCode","searchValue":null})");
-}
-
 TEST(JsonWriterTest, EscapesStrings) {
   struct Case {
     std::string text;
@@ -59,11 +41,6 @@ TEST(JsonWriterTest, EscapesStrings) {
     appendJsonString(out, c.text);
     EXPECT_EQ(out, c.json) << c.json;
   }
-}
-
-TEST(JsonWriterTest, EscapesInsideTheRequest) {
-  EXPECT_EQ(writeSanctionsQueryRequest(request("wholename", "Line\n\"Q\" \xF0\x9F\x98\x80")),
-            R"({"searchParam":"wholename","searchValue":"Line\n\"Q\" \uD83D\uDE00"})");
 }
 
 // Every Unicode scalar value survives the trip through a standard JSON parser, and only the
