@@ -316,7 +316,7 @@ TEST_F(ProgramRunTest, FailureReportQuotesFileNamesEscaped) {
   startScreeningService({});
   writeFile(work() / "m" / "b\x1b[8m\r.xml", "<Document>\xC3\x28</Document>");
   ProcessResult result = run({"screen", "mx", "--directory", "m"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "MalformedInputException: Input length = 1: m/b\\u001B[8m\\u000D.xml is not valid UTF-8 at byte offset 10\n");
