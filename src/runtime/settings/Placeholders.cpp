@@ -44,6 +44,10 @@ class Resolver {
       : lookup_(lookup), original_(original), key_(key) {}
 
   std::string resolve(std::string_view text) {
+    if (++depth_ > kMaxPlaceholderDepth) {
+      throw PlaceholderFailure("Placeholders nest deeper than " + std::to_string(kMaxPlaceholderDepth) +
+                               " levels in the " + outermost());
+    }
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -73,6 +77,7 @@ class Resolver {
       out.append(text.substr(i));
       if (i > 0) checkLength(out);
     }
+    --depth_;
     return out;
   }
 
@@ -94,14 +99,16 @@ class Resolver {
 
   void checkLength(const std::string& out) const {
     if (out.size() <= kMaxResolvedLength) return;
-    const std::string limit = std::to_string(kMaxResolvedLength);
-    if (!within_.empty() || !key_.empty()) {
-      const std::string name = within_.empty() ? std::string(key_) : within_.back();
-      throw PlaceholderFailure("The value of '" + name + "' is longer than " + limit +
-                               " characters once its placeholders are resolved");
-    }
-    throw PlaceholderFailure("The value \"" + std::string(original_) + "\" is longer than " + limit +
+    const std::string what = within_.empty() ? outermost() : "value of '" + within_.back() + "'";
+    throw PlaceholderFailure("The " + what + " is longer than " + std::to_string(kMaxResolvedLength) +
                              " characters once its placeholders are resolved");
+  }
+
+  // The setting being resolved, else the first placeholder met, else the text itself.
+  std::string outermost() const {
+    if (!key_.empty()) return "value of '" + std::string(key_) + "'";
+    if (!within_.empty()) return "value of '" + within_.front() + "'";
+    return "value \"" + std::string(original_) + "\"";
   }
 
   const RawLookup& lookup_;
@@ -109,6 +116,7 @@ class Resolver {
   std::string_view key_;
   std::set<std::string> active_;
   std::vector<std::string> within_;  // the names being resolved, innermost last
+  std::size_t depth_ = 0;
   std::map<std::string, std::string, std::less<>> resolved_;
 };
 

@@ -139,7 +139,9 @@ TEST(ConfigFileLoaderTest, ImportAndProfilePlaceholdersResolveAgainstEverySource
       {"spring.config.import: ${IMPFILE}\n", {}, {{"IMPFILE", "sub/a.properties"}}},
       {"spring.config.import: ${HOME}/sub/a.properties\n", {}, {{"HOME", home}}},
       {"spring.config.import: ${IMPFILE}\n", {"--IMPFILE=sub/a.properties"}, {}},
-      {"spring.config.import: ${imp.file}\n", {}, {{"SPRING_APPLICATION_JSON", R"({"imp":{"file":"sub/a.properties"}})"}}},
+      {"spring.config.import: ${imp.file}\n",
+       {},
+       {{"SPRING_APPLICATION_JSON", R"({"imp":{"file":"sub/a.properties"}})"}}},
       {"spring.config.import: ${IMPDIR}/a.properties\nIMPDIR: sub\n", {}, {}},
       {"spring.config.import: ${IMPDIR:sub}/a.properties\n", {}, {}},
       // The outside sources take precedence over the file's own value.

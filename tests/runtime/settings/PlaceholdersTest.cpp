@@ -124,5 +124,25 @@ TEST(PlaceholdersTest, ValueLongerThanTheLimitFailsNamingTheSetting) {
   EXPECT_EQ(resolvePlaceholders(plain, half), plain);
 }
 
+TEST(PlaceholdersTest, NestingDeeperThanTheLimitFailsInsteadOfExhaustingTheStack) {
+  // a0=lol, aN=${aN-1}: "${aN}" nests N + 2 levels, the text and the values of aN down to a0.
+  std::map<std::string, std::string, std::less<>> values{{"a0", "lol"}};
+  for (std::size_t n = 1; n < 50000; ++n) values["a" + std::to_string(n)] = "${a" + std::to_string(n - 1) + "}";
+  const RawLookup chain = lookupIn(values);
+  const std::string deepest = "a" + std::to_string(kMaxPlaceholderDepth - 2);
+  EXPECT_EQ(resolvePlaceholders("${" + deepest + "}", chain), "lol");
+  const std::string levels = std::to_string(kMaxPlaceholderDepth);
+  EXPECT_EQ(testing::startupFailureMessage([&] { resolvePlaceholders("x${a49999}", chain); }),
+            "Placeholders nest deeper than " + levels + " levels in the value of 'a49999'");
+  const std::string tooDeep = "${a" + std::to_string(kMaxPlaceholderDepth - 1) + "}";
+  EXPECT_EQ(testing::startupFailureMessage([&] { resolvePlaceholders(tooDeep, chain, "k"); }),
+            "Placeholders nest deeper than " + levels + " levels in the value of 'k'");
+  // Names nest as deep as values do.
+  std::string nestedNames = "lol";
+  for (std::size_t n = 0; n < 2 * kMaxPlaceholderDepth; ++n) nestedNames = "${" + nestedNames + ":x}";
+  EXPECT_EQ(testing::startupFailureMessage([&] { resolvePlaceholders(nestedNames, chain); }),
+            "Placeholders nest deeper than " + levels + " levels in the value \"" + nestedNames + "\"");
+}
+
 }  // namespace
 }  // namespace tolva::settings
