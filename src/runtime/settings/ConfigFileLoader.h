@@ -18,7 +18,9 @@ namespace tolva::settings {
 // "default") take precedence over the plain files of their location group. The outside
 // settings spring.config.name, spring.config.location and spring.config.additional-location,
 // and spring.config.import from any source, change what is read; "optional:" makes a missing
-// location no failure.
+// location no failure, and a file location ending in "[.properties]", "[.yml]"... names the
+// format of a file whose own extension says nothing. Placeholders in imports and profile
+// conditions resolve against the outside settings and every file read before.
 class ConfigFileLoader {
  public:
   // `outside`: the sources above the files (arguments, JSON, environment); `builtIn`: the
