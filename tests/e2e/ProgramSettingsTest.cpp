@@ -277,5 +277,32 @@ TEST_F(ProgramSettingsTest, StartUpFailuresEndWithOne) {
   EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
+TEST_F(ProgramSettingsTest, JsonSettingsArgumentInEitherSpellingShowsTheKeyNowhere) {
+  const std::string json = "{\"tolva\":{\"client\":{\"apiKey\":\"" + kApiKey + "\"}}}";
+  for (const std::string name : {"SPRING_APPLICATION_JSON", "spring.application.json"}) {
+    ProcessResult result = run({"--" + name + "=" + json, "query", "api", "a", "b"}, environment({}, false));
+    const std::string message = "No command found for '--" + name + "=[redacted] query api a b'";
+    EXPECT_EQ(result.exitStatus, 1) << name;
+    EXPECT_EQ(result.out, kRed + message + kReset + "\n") << name;
+    EXPECT_EQ(result.err, kRunnerFailure + "Caused by: CommandNotFound: " + message + "\n") << name;
+  }
+}
+
+TEST_F(ProgramSettingsTest, DoublingPlaceholdersEndStartUpNamingTheSettingThatGrewTooLong) {
+  // a0=lol, aN=${aN-1}${aN-1}: the field list's one expression would be 3 * 2^23 characters.
+  std::string properties = "a0=lol\n";
+  for (int n = 1; n <= 24; ++n) {
+    const std::string previous = "${a" + std::to_string(n - 1) + "}";
+    properties += "a" + std::to_string(n) + "=" + previous + previous + "\n";
+  }
+  properties += "tolva.mx-configs.list.bomb[0]=${a23}\n";
+  writeFile(work() / "application.properties", properties);
+  writeFile(work() / "m" / "one.xml", pacs008("MSG-1", {{"Alice", "DE"}}));
+  ProcessResult result = run({"screen", "mx", "--directory", "m"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "The value of 'a19' is longer than 1048576 characters once its placeholders are resolved\n");
+}
+
 }  // namespace
 }  // namespace tolva::e2e

@@ -26,9 +26,22 @@ constexpr const char* kDefaultLocations = "optional:file:./;optional:file:./conf
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-bool knownExtension(const fs::path& file) {
-  const std::string ext = file.extension().string();
+bool knownExtension(std::string_view ext) {
   return std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char* e) { return ext == e; });
+}
+
+// A location that ends in "[.ext]" names a file whose format is .ext whatever its own name:
+// takes the hint off `rest` and returns it ("" when there is none).
+std::string takeExtensionHint(std::string& rest) {
+  if (rest.size() < 4 || rest.back() != ']') return "";
+  const std::size_t open = rest.rfind("[.");
+  if (open == std::string::npos) return "";
+  const std::string hint = rest.substr(open + 1, rest.size() - open - 2);
+  if (!std::all_of(hint.begin() + 1, hint.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+    return "";
+  }
+  rest.erase(open);
+  return hint;
 }
 
 std::string unsupported(const std::string& location) {
@@ -163,15 +176,18 @@ std::vector<ConfigFileLoader::Place> ConfigFileLoader::expand(const std::string&
       throw StartupFailure(unsupported(location));
     }
   }
+  const std::string hint = takeExtensionHint(rest);
   if (rest.empty()) return {};
   const bool directory = rest.back() == '/' || rest.back() == '\\';
+  if (directory && !hint.empty()) throw StartupFailure(unsupported(location));
   fs::path path = fs::path(rest).is_absolute() ? fs::path(rest) : base / rest;
   if (!directory) {
-    if (!knownExtension(path)) {
+    const std::string format = hint.empty() ? path.extension().string() : hint;
+    if (!knownExtension(format)) {
       throw StartupFailure("The configuration location '" + location +
                            "' has no known file extension (.properties, .xml, .yml, .yaml)");
     }
-    return {Place{path.lexically_normal(), false, optional, location}};
+    return {Place{path.lexically_normal(), false, optional, location, format}};
   }
   std::string dir = rest;
   while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
@@ -190,7 +206,7 @@ std::vector<ConfigFileLoader::Place> ConfigFileLoader::expand(const std::string&
     }
     std::sort(children.begin(), children.end());
     std::vector<Place> places;
-    for (const auto& child : children) places.push_back(Place{child.lexically_normal(), true, true, location});
+    for (const auto& child : children) places.push_back(Place{child.lexically_normal(), true, true, location, ""});
     return places;
   }
   std::error_code ec;
@@ -198,7 +214,7 @@ std::vector<ConfigFileLoader::Place> ConfigFileLoader::expand(const std::string&
     if (optional) return {};
     throw StartupFailure("The configuration location '" + location + "' does not exist");
   }
-  return {Place{path.lexically_normal(), true, optional, location}};
+  return {Place{path.lexically_normal(), true, optional, location, ""}};
 }
 
 std::vector<ConfigFileLoader::Group> ConfigFileLoader::groupsOf(const std::string& key, const char* fallback,
@@ -231,7 +247,17 @@ std::vector<ConfigFileLoader::Group> ConfigFileLoader::groupsOf(const std::strin
   return groups;
 }
 
-void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector<PropertySource>& out) {
+PropertySources ConfigFileLoader::readSoFar() const {
+  std::vector<PropertySource> chain = outside_.sources();
+  for (auto it = read_.rbegin(); it != read_.rend(); ++it) {
+    if (!it->onProfile || (knownProfiles_ && matchesProfiles(*it->onProfile, *knownProfiles_))) chain.push_back(*it);
+  }
+  chain.push_back(builtIn_);
+  return PropertySources(std::move(chain));
+}
+
+void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector<PropertySource>& out,
+                                const std::string& format) {
   std::error_code ec;
   if (!fs::exists(file, ec)) {
     if (optional) return;
@@ -244,19 +270,22 @@ void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector
 
   const std::string content = readWhole(file);
   const std::string name = file.string();
-  const std::string ext = file.extension().string();
+  const std::string ext = format.empty() ? file.extension().string() : format;
   std::vector<PropertySource> documents;
   if (ext == ".properties") documents = readProperties(content, name);
   else if (ext == ".xml") documents.push_back(readPropertiesXml(content, name));
   else documents = readYaml(content, name);
 
   for (auto& document : documents) {
-    PropertySources context({document, builtIn_});
+    // Placeholders here resolve against all that is loaded so far, this document included.
+    read_.push_back(document);
     std::vector<std::string> activation = listValues(document, "spring.config.activate.on-profile");
     if (!activation.empty()) {
+      const PropertySources context = readSoFar();
       std::string expressions;
       for (const auto& item : activation) expressions += (expressions.empty() ? "" : ",") + context.resolve(item);
       document.onProfile = expressions;
+      read_.back().onProfile = expressions;
       out.push_back(std::move(document));
       continue;  // its imports are not followed
     }
@@ -264,7 +293,7 @@ void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector
     std::vector<std::string> imports = listValues(document, "spring.config.import");
     out.push_back(std::move(document));
     for (const auto& item : imports) {
-      std::string location = context.resolve(item);
+      std::string location = readSoFar().resolve(item);
       if (trimmed(location).empty()) continue;
       importedFiles_ = true;
       for (const auto& place : expand(location, file.parent_path())) {
@@ -277,11 +306,11 @@ void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector
 
 void ConfigFileLoader::loadPlain(const Place& place, std::vector<PropertySource>& out) {
   if (!place.directory) {
-    loadFile(place.path, place.optional, out);
+    loadFile(place.path, place.optional, out, place.format);
     return;
   }
   for (const auto& name : names_) {
-    for (const char* ext : kExtensions) loadFile(place.path / (name + ext), true, out);
+    for (const char* ext : kExtensions) loadFile(place.path / (name + ext), true, out, ext);
   }
 }
 
@@ -289,11 +318,11 @@ void ConfigFileLoader::loadProfile(const Place& place, const std::string& profil
   if (!place.directory) {
     fs::path variant = place.path.parent_path() /
                        (place.path.stem().string() + "-" + profile + place.path.extension().string());
-    loadFile(variant, true, out);
+    loadFile(variant, true, out, place.format);
     return;
   }
   for (const auto& name : names_) {
-    for (const char* ext : kExtensions) loadFile(place.path / (name + "-" + profile + ext), true, out);
+    for (const char* ext : kExtensions) loadFile(place.path / (name + "-" + profile + ext), true, out, ext);
   }
 }
 
@@ -348,11 +377,13 @@ std::vector<PropertySource> ConfigFileLoader::load() {
   std::vector<PropertySource> allPlain;
   for (const auto& sources : plain) allPlain.insert(allPlain.end(), sources.begin(), sources.end());
   const std::vector<std::string> active = profiles(allPlain);
+  knownProfiles_ = active;
   if (importedFiles_) {
     // Imported files have profile variants too, right above them: read the plain files again
     // now that the profiles are known.
     active_ = active;
     loaded_.clear();
+    read_.clear();
     plain = readPlain();
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@ namespace tolva::settings {
 // "default") take precedence over the plain files of their location group. The outside
 // settings spring.config.name, spring.config.location and spring.config.additional-location,
 // and spring.config.import from any source, change what is read; "optional:" makes a missing
-// location no failure.
+// location no failure, and a file location ending in "[.properties]", "[.yml]"... names the
+// format of a file whose own extension says nothing. Placeholders in imports and profile
+// conditions resolve against the outside settings and every file read before.
 class ConfigFileLoader {
  public:
   // `outside`: the sources above the files (arguments, JSON, environment); `builtIn`: the
@@ -36,6 +39,7 @@ class ConfigFileLoader {
     bool directory = false;
     bool optional = false;
     std::string location;
+    std::string format;  // the extension that decides how the file is read
   };
   using Group = std::vector<Place>;
 
@@ -43,7 +47,9 @@ class ConfigFileLoader {
   std::vector<Group> groupsOf(const std::string& key, const char* fallback, bool eachItemAGroup) const;
   void loadPlain(const Place& place, std::vector<PropertySource>& out);
   void loadProfile(const Place& place, const std::string& profile, std::vector<PropertySource>& out);
-  void loadFile(const std::filesystem::path& file, bool optional, std::vector<PropertySource>& out);
+  void loadFile(const std::filesystem::path& file, bool optional, std::vector<PropertySource>& out,
+                const std::string& format);
+  PropertySources readSoFar() const;
   std::vector<std::string> profiles(const std::vector<PropertySource>& plainLowestFirst) const;
 
   const PropertySources& outside_;
@@ -52,6 +58,8 @@ class ConfigFileLoader {
   std::vector<std::string> names_;
   std::set<std::filesystem::path> loaded_;
   std::vector<std::string> active_;  // the profiles, once known
+  std::optional<std::vector<std::string>> knownProfiles_;  // decides which profile documents count
+  std::vector<PropertySource> read_;  // every document read in this pass, in reading order
   bool importedFiles_ = false;
 };
 

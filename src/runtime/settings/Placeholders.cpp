@@ -1,6 +1,8 @@
 #include "runtime/settings/Placeholders.h"
 
+#include <map>
 #include <set>
+#include <vector>
 
 #include "runtime/settings/StartupFailure.h"
 
@@ -38,9 +40,14 @@ std::size_t findSeparator(std::string_view inner) {
 
 class Resolver {
  public:
-  Resolver(const RawLookup& lookup, std::string_view original) : lookup_(lookup), original_(original) {}
+  Resolver(const RawLookup& lookup, std::string_view original, std::string_view key)
+      : lookup_(lookup), original_(original), key_(key) {}
 
   std::string resolve(std::string_view text) {
+    if (++depth_ > kMaxPlaceholderDepth) {
+      throw PlaceholderFailure("Placeholders nest deeper than " + std::to_string(kMaxPlaceholderDepth) +
+                               " levels in the " + outermost());
+    }
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -55,32 +62,68 @@ class Resolver {
       if (active_.count(name) != 0) {
         throw PlaceholderFailure("Circular placeholder reference '" + name + "' in property definitions");
       }
-      if (auto raw = lookup_(name)) {
-        active_.insert(name);
-        out += resolve(*raw);
-        active_.erase(name);
+      if (const std::string* value = valueOf(name)) {
+        out += *value;
       } else if (sep != std::string_view::npos) {
         out += resolve(inner.substr(sep + 1));
       } else {
         throw PlaceholderFailure("Could not resolve placeholder '" + name + "' in value \"" +
                                  std::string(original_) + "\"");
       }
+      checkLength(out);
       i = end + 1;
     }
-    if (i < text.size()) out.append(text.substr(i));
+    if (i < text.size()) {
+      out.append(text.substr(i));
+      if (i > 0) checkLength(out);
+    }
+    --depth_;
     return out;
   }
 
  private:
+  // The resolved value of a set name, worked out the first time it is met; nullptr when the
+  // name is not set.
+  const std::string* valueOf(const std::string& name) {
+    auto known = resolved_.find(name);
+    if (known != resolved_.end()) return &known->second;
+    auto raw = lookup_(name);
+    if (!raw) return nullptr;
+    active_.insert(name);
+    within_.push_back(name);
+    std::string value = resolve(*raw);
+    within_.pop_back();
+    active_.erase(name);
+    return &resolved_.emplace(name, std::move(value)).first->second;
+  }
+
+  void checkLength(const std::string& out) const {
+    if (out.size() <= kMaxResolvedLength) return;
+    const std::string what = within_.empty() ? outermost() : "value of '" + within_.back() + "'";
+    throw PlaceholderFailure("The " + what + " is longer than " + std::to_string(kMaxResolvedLength) +
+                             " characters once its placeholders are resolved");
+  }
+
+  // The setting being resolved, else the first placeholder met, else the text itself.
+  std::string outermost() const {
+    if (!key_.empty()) return "value of '" + std::string(key_) + "'";
+    if (!within_.empty()) return "value of '" + within_.front() + "'";
+    return "value \"" + std::string(original_) + "\"";
+  }
+
   const RawLookup& lookup_;
   std::string_view original_;
+  std::string_view key_;
   std::set<std::string> active_;
+  std::vector<std::string> within_;  // the names being resolved, innermost last
+  std::size_t depth_ = 0;
+  std::map<std::string, std::string, std::less<>> resolved_;
 };
 
 }  // namespace
 
-std::string resolvePlaceholders(std::string_view text, const RawLookup& lookup) {
-  Resolver resolver(lookup, text);
+std::string resolvePlaceholders(std::string_view text, const RawLookup& lookup, std::string_view key) {
+  Resolver resolver(lookup, text, key);
   return resolver.resolve(text);
 }
 

@@ -28,4 +28,6 @@ const std::string* PropertySource::find(std::string_view key, bool relaxed) cons
   return nullptr;
 }
 
+const std::string* PropertySource::lookup(std::string_view name) const { return find(name, isDottedKey(name)); }
+
 }  // namespace tolva::settings

@@ -26,6 +26,10 @@ struct PropertySource {
   // The value of `key`, or nullptr. `relaxed` also accepts keys that differ in case, dashes
   // or (for environment variables) the upper-case underscore form.
   const std::string* find(std::string_view key, bool relaxed) const;
+
+  // The value of `name` as start-up looks names up: dotted keys relaxed, other names (such as
+  // TOLVA_API_KEY) exactly.
+  const std::string* lookup(std::string_view name) const;
 };
 
 }  // namespace tolva::settings

@@ -27,8 +27,9 @@ class PropertySources {
   // PlaceholderFailure when one cannot be resolved.
   std::optional<std::string> resolved(std::string_view name) const;
 
-  // Resolves the placeholders of any text against these sources.
-  std::string resolve(std::string_view text) const;
+  // Resolves the placeholders of any text against these sources; `key`, when given, is the
+  // setting the text is the value of, named when the result grows too long.
+  std::string resolve(std::string_view text, std::string_view key = {}) const;
 
  private:
   std::vector<PropertySource> sources_;

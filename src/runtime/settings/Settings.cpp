@@ -22,6 +22,7 @@ using settings::PropertySource;
 using settings::PropertySources;
 
 constexpr std::string_view kApiKey = "tolva.client.apiKey";
+constexpr std::string_view kApiKeyVariable = "TOLVA_API_KEY";  // what the built-in key's placeholder names
 
 // The order in which a hash map with the default capacity (16, doubling past 3/4 full)
 // enumerates names inserted one by one: by bucket, insertion order within one. This is the
@@ -74,17 +75,27 @@ PropertySource environmentSource(const std::vector<std::pair<std::string, std::s
   return source;
 }
 
-// The JSON object of SPRING_APPLICATION_JSON (or spring.application.json), looked up in the
-// arguments first, then the environment.
-std::optional<PropertySource> applicationJsonSource(const PropertySource& args, const PropertySource& environment) {
-  for (const PropertySource* source : {&args, &environment}) {
-    for (const char* name : {"spring.application.json", "SPRING_APPLICATION_JSON"}) {
-      if (const std::string* json = source->find(name, false)) {
-        return settings::readJsonObject(*json, name);
-      }
-    }
+// The JSON text of settings a source holds under spring.application.json or
+// SPRING_APPLICATION_JSON (exactly these names), with the name it holds it under.
+std::optional<std::pair<std::string, const std::string*>> applicationJsonIn(const PropertySource& source) {
+  for (const char* name : {"spring.application.json", "SPRING_APPLICATION_JSON"}) {
+    if (const std::string* json = source.find(name, false)) return std::make_pair(std::string(name), json);
   }
   return std::nullopt;
+}
+
+// The JSON object of settings, looked up in the arguments first, then the environment.
+std::optional<PropertySource> applicationJsonSource(const PropertySource& args, const PropertySource& environment) {
+  for (const PropertySource* source : {&args, &environment}) {
+    if (auto json = applicationJsonIn(*source)) return settings::readJsonObject(*json->second, json->first);
+  }
+  return std::nullopt;
+}
+
+// Whether start-up would read from the source a setting that can carry the API key: the key
+// itself, the variable its built-in placeholder names, or a JSON object of settings.
+bool holdsApiKey(const PropertySource& source) {
+  return source.lookup(kApiKey) || source.lookup(kApiKeyVariable) || applicationJsonIn(source);
 }
 
 const PropertySource& builtInSource() {
@@ -180,14 +191,12 @@ std::vector<std::pair<std::string, std::string>> environmentFrom(const char* con
 std::vector<std::pair<std::string, std::string>> processEnvironment() { return environmentFrom(environ); }
 
 std::string argumentForDisplay(const std::string& argument) {
-  if (argument.rfind("--", 0) != 0) return argument;
   const std::size_t equals = argument.find('=');
-  if (equals == std::string::npos) return argument;
-  const std::string name = argument.substr(2, equals - 2);
-  const std::string relaxed = settings::canonicalName(name);
-  const bool secret = relaxed == settings::canonicalName(kApiKey) || name == "TOLVA_API_KEY" ||
-                      relaxed == settings::canonicalName("spring.application.json");
-  return secret ? argument.substr(0, equals + 1) + "[redacted]" : argument;
+  // No value to hide, or no setting at all ("--=..." ends start-up before anything is shown).
+  if (argument.rfind("--", 0) != 0 || equals == std::string::npos || equals == 2) return argument;
+  // Read exactly as start-up reads the arguments, so that every spelling it takes is hidden.
+  if (!holdsApiKey(commandLineSource({argument}))) return argument;
+  return argument.substr(0, equals + 1) + "[redacted]";
 }
 
 }  // namespace tolva

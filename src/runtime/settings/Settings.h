@@ -63,9 +63,10 @@ std::vector<std::pair<std::string, std::string>> environmentFrom(const char* con
 // The process's own environment.
 std::vector<std::pair<std::string, std::string>> processEnvironment();
 
-// A command-line argument as it may be shown: a setting argument that can carry the API key
-// ("--tolva.client.apiKey=...", in any relaxed spelling, "--TOLVA_API_KEY=..." and
-// "--spring.application.json=...") keeps its name and shows "[redacted]" as its value.
+// A command-line argument as it may be shown: an argument that start-up reads as a setting
+// that can carry the API key (tolva.client.apiKey in any spelling start-up takes for it,
+// TOLVA_API_KEY, spring.application.json and SPRING_APPLICATION_JSON) keeps its name and shows
+// "[redacted]" as its value.
 std::string argumentForDisplay(const std::string& argument);
 
 }  // namespace tolva

@@ -126,6 +126,70 @@ TEST(ConfigFileLoaderTest, ImportsTakePrecedenceOverWhatImportsThem) {
   EXPECT_EQ(k(dir, {"--spring.config.import=outside.properties"}), "outside");
 }
 
+TEST(ConfigFileLoaderTest, ImportAndProfilePlaceholdersResolveAgainstEverySourceLoadedSoFar) {
+  TempDir dir;
+  dir.write("sub/a.properties", "k=imported\n");
+  const std::string home = dir.path().string();
+  struct Case {
+    std::string application;  // application.yml in the working directory
+    std::vector<std::string> args;
+    Environment environment;
+  };
+  const std::vector<Case> cases = {
+      {"spring.config.import: ${IMPFILE}\n", {}, {{"IMPFILE", "sub/a.properties"}}},
+      {"spring.config.import: ${HOME}/sub/a.properties\n", {}, {{"HOME", home}}},
+      {"spring.config.import: ${IMPFILE}\n", {"--IMPFILE=sub/a.properties"}, {}},
+      {"spring.config.import: ${imp.file}\n",
+       {},
+       {{"SPRING_APPLICATION_JSON", R"({"imp":{"file":"sub/a.properties"}})"}}},
+      {"spring.config.import: ${IMPDIR}/a.properties\nIMPDIR: sub\n", {}, {}},
+      {"spring.config.import: ${IMPDIR:sub}/a.properties\n", {}, {}},
+      // The outside sources take precedence over the file's own value.
+      {"spring.config.import: ${IMPDIR}/a.properties\nIMPDIR: wrong\n", {}, {{"IMPDIR", "sub"}}},
+  };
+  for (const auto& c : cases) {
+    dir.write("application.yml", c.application);
+    EXPECT_EQ(k(dir, c.args, c.environment), "imported") << c.application;
+  }
+  // A file read before: the working directory comes before its config directory.
+  std::filesystem::remove(dir.path() / "application.yml");
+  dir.write("application.properties", "impdir=../sub\n");
+  dir.write("config/application.yml", "spring.config.import: ${impdir}/a.properties\n");
+  EXPECT_EQ(k(dir), "imported");
+  std::filesystem::remove(dir.path() / "config/application.yml");
+
+  dir.write("application.yml", "k: plain\n---\nspring.config.activate.on-profile: ${PP}\nk: on-profile\n");
+  EXPECT_EQ(k(dir, {"--spring.profiles.active=dev"}, {{"PP", "dev"}}), "on-profile");
+  EXPECT_EQ(k(dir, {"--spring.profiles.active=dev"}, {{"PP", "live"}}), "plain");
+  EXPECT_EQ(startupFailureMessage([&] { loadIn(dir); }),
+            "Could not resolve placeholder 'PP' in value \"${PP}\"");
+}
+
+TEST(ConfigFileLoaderTest, ExtensionHintNamesTheFormatOfAFile) {
+  TempDir dir;
+  dir.write("x/file.txt", "k=hinted\n");
+  dir.write("x/file-dev.txt", "k=hinted-dev\n");
+  dir.write("x/yaml.conf", "k: yaml\n");
+  dir.write("x/looks.yml", "k=properties after all\n");
+  EXPECT_EQ(k(dir, {"--spring.config.import=x/file.txt[.properties]"}), "hinted");
+  EXPECT_EQ(k(dir, {"--spring.config.location=x/yaml.conf[.yaml]"}), "yaml");
+  EXPECT_EQ(k(dir, {"--spring.config.additional-location=optional:file:x/looks.yml[.properties]"}),
+            "properties after all");
+  EXPECT_EQ(k(dir, {"--spring.config.import=x/file.txt[.properties]", "--spring.profiles.active=dev"}), "hinted-dev");
+  EXPECT_NO_THROW(loadIn(dir, {"--spring.config.import=optional:x/absent.txt[.yml]"}));
+  dir.write("application.yml", "spring.config.import: x/file.txt[.properties]\n");
+  EXPECT_EQ(k(dir), "hinted");
+  std::filesystem::remove(dir.path() / "application.yml");
+  for (const std::string location : {"x/file.txt[.txt]", "x/file.txt[.]", "x/file.txt[properties]"}) {
+    EXPECT_EQ(startupFailureMessage([&] { loadIn(dir, {"--spring.config.import=" + location}); }),
+              "The configuration location '" + location + "' has no known file extension "
+              "(.properties, .xml, .yml, .yaml)");
+  }
+  EXPECT_EQ(startupFailureMessage([&] { loadIn(dir, {"--spring.config.import=x/[.properties]"}); })
+                .rfind("The configuration location 'x/[.properties]' cannot be used: ", 0),
+            0u);
+}
+
 TEST(ConfigFileLoaderTest, ImportedFilesHaveProfileVariantsAboveThem) {
   TempDir dir;
   dir.write("application.properties", "spring.config.import=extra/more.yml\nk=main\nspring.profiles.active=dev\n");
