@@ -190,12 +190,25 @@ std::vector<std::pair<std::string, std::string>> environmentFrom(const char* con
 
 std::vector<std::pair<std::string, std::string>> processEnvironment() { return environmentFrom(environ); }
 
+// A name reduced to its letters and digits, lower case: the near spellings of a secret's name
+// that start-up does not read are still hidden, since the value is the secret all the same.
+static std::string looseName(std::string_view name) {
+  std::string loose;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) loose += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return loose;
+}
+
 std::string argumentForDisplay(const std::string& argument) {
   const std::size_t equals = argument.find('=');
   // No value to hide, or no setting at all ("--=..." ends start-up before anything is shown).
   if (argument.rfind("--", 0) != 0 || equals == std::string::npos || equals == 2) return argument;
   // Read exactly as start-up reads the arguments, so that every spelling it takes is hidden.
-  if (!holdsApiKey(commandLineSource({argument}))) return argument;
+  const std::string loose = looseName(std::string_view(argument).substr(2, equals - 2));
+  const bool nearSpelling = loose == looseName(kApiKey) || loose == looseName(kApiKeyVariable) ||
+                            loose == looseName("spring.application.json");
+  if (!nearSpelling && !holdsApiKey(commandLineSource({argument}))) return argument;
   return argument.substr(0, equals + 1) + "[redacted]";
 }
 
