@@ -164,10 +164,15 @@ StandinRun runStandinToEnd(const std::vector<std::string>& args, const std::vect
   return run;
 }
 
-StandinReply postToStandin(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
-                           bool chunked) {
-  CURL* curl = curl_easy_init();
-  if (!curl) throw std::runtime_error("curl_easy_init failed");
+StandinClient::StandinClient() : curl_(curl_easy_init()) {
+  if (!curl_) throw std::runtime_error("curl_easy_init failed");
+}
+
+StandinClient::~StandinClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+
+StandinReply StandinClient::post(const std::string& url, const std::vector<std::string>& headers,
+                                 const std::string& body, bool chunked) {
+  CURL* curl = static_cast<CURL*>(curl_);
   const std::string ca = std::string(TOLVA_TEST_CA_DIR) + "/ca.pem";
   curl_slist* list = nullptr;
   for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
@@ -180,6 +185,8 @@ StandinReply postToStandin(const std::string& url, const std::vector<std::string
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
   if (chunked) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, -1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, feed);
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
   } else {
@@ -193,10 +200,18 @@ StandinReply postToStandin(const std::string& url, const std::vector<std::string
   char* type = nullptr;
   curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
   if (type) reply.contentType = type;
+  long opened = 0;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened);
+  connectionsOpened_ += opened;
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(list);
-  curl_easy_cleanup(curl);
   if (rc != CURLE_OK) throw std::runtime_error("POST " + url + " failed: " + curl_easy_strerror(rc));
   return reply;
+}
+
+StandinReply postToStandin(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
+                           bool chunked) {
+  return StandinClient().post(url, headers, body, chunked);
 }
 
 }  // namespace tolva::test

@@ -57,9 +57,31 @@ struct StandinReply {
   std::string body;
 };
 
-// Sends one POST with `headers` ("Name: value") and `body` to `url` on the stand-in, trusting
-// only the test CA. With `chunked` the body goes out in chunked transfer coding, as the
-// program's client sends it. Throws when no answer comes.
+// A plain HTTPS client of the stand-in, trusting only the test CA, that keeps its connection
+// from one request to the next as long as the service leaves it open.
+class StandinClient {
+ public:
+  StandinClient();
+  ~StandinClient();
+
+  StandinClient(const StandinClient&) = delete;
+  StandinClient& operator=(const StandinClient&) = delete;
+
+  // Sends one POST with `headers` ("Name: value") and `body` to `url`. With `chunked` the
+  // body goes out in chunked transfer coding, as the program's client sends it. Throws when
+  // no answer comes.
+  StandinReply post(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
+                    bool chunked = false);
+
+  // How many connections the requests so far have opened.
+  long connectionsOpened() const { return connectionsOpened_; }
+
+ private:
+  void* curl_;  // the CURL easy handle
+  long connectionsOpened_ = 0;
+};
+
+// StandinClient::post on a connection of its own.
 StandinReply postToStandin(const std::string& url, const std::vector<std::string>& headers, const std::string& body,
                            bool chunked = false);
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
   // Answers go out at once: without this, the header and body writes of one answer meet the
   // client's delayed acknowledgement and every call waits tens of milliseconds.
   server.set_tcp_nodelay(true);
+
+  // A connection serves as many requests as its client sends: the library's default closes
+  // it after five answers, and every client then pays a new TLS handshake per five queries.
+  server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
 
   server.Post("/sanctions/query", [&service](const httplib::Request& request, httplib::Response& response) {
     tolva::standin::Answer answer = service.query(request);

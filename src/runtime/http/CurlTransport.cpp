@@ -151,17 +151,21 @@ struct HeaderList {
 
 std::string addressForMessage(const std::string& url) { return url.substr(0, url.find('?')); }
 
-CurlTransport::CurlTransport(std::string caFile) : curl_(nullptr), caFile_(std::move(caFile)) {
-  static std::once_flag globalInit;
-  std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  curl_ = curl_easy_init();
-  if (!curl_) throw std::bad_alloc();
-}
+// The handle is made at the first request, so a run that sends none never loads libcurl.
+CurlTransport::CurlTransport(std::string caFile) : curl_(nullptr), caFile_(std::move(caFile)) {}
 
-CurlTransport::~CurlTransport() { curl_easy_cleanup(curl_); }
+CurlTransport::~CurlTransport() {
+  if (curl_) curl_easy_cleanup(curl_);
+}
 
 RawResponse CurlTransport::post(const std::string& url, const HttpHeaders& headers,
                                 std::string_view body) {
+  if (!curl_) {
+    static std::once_flag globalInit;
+    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curl_ = curl_easy_init();
+    if (!curl_) throw std::bad_alloc();
+  }
   Exchange x;
   x.body = body;
   char errorText[CURL_ERROR_SIZE] = {0};

@@ -81,14 +81,19 @@ TEST_F(StandinTest, NullFieldsAreEchoedAndMatchNothing) {
       << reply.body;
 }
 
-TEST_F(StandinTest, ChunkedBodyOnAKeptConnectionIsRead) {
-  // The program's client streams its body in chunks; two queries in a row also use one
-  // connection when the first answer was read to its end.
-  for (int i = 0; i < 2; ++i) {
-    const StandinReply reply = query(standin, R"({"searchParam":"wholename","searchValue":"olga placeholder"})", true);
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_NE(reply.body.find(R"("hitCount":1,)"), std::string::npos) << reply.body;
+TEST_F(StandinTest, OneConnectionServesEveryQueryItsClientSends) {
+  // The program's client streams its body in chunks and keeps its connection for a whole
+  // run; the stand-in must neither misread such a body nor close the connection after a
+  // fixed number of answers (the library's default was five). Plain bodies are mixed in.
+  StandinClient client;
+  const std::vector<std::string> headers{"Authorization: ApiKey " + kKey, "Content-Type: application/json"};
+  for (int i = 0; i < 40; ++i) {
+    const StandinReply reply = client.post(standin.baseUrl() + "/sanctions/query", headers,
+                                           R"({"searchParam":"wholename","searchValue":"olga placeholder"})", i % 3 != 0);
+    EXPECT_EQ(reply.status, 200) << "query " << i;
+    EXPECT_NE(reply.body.find(R"("hitCount":1,)"), std::string::npos) << "query " << i << ": " << reply.body;
   }
+  EXPECT_EQ(client.connectionsOpened(), 1);
 }
 
 TEST_F(StandinTest, WrongOrMissingKeyIsUnauthorisedWithEmptyBody) {
