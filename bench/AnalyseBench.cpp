@@ -1,7 +1,8 @@
-// Screening one pacs.008 of about 10 KB: the whole of analyse() with the built-in field
-// lists against a loopback responder that answers every query with no hit, and, apart, the
-// five parses that analyse() makes (the type check's two, the identification, one per
-// field-list expression) without the service calls.
+// Screening pacs.008 messages: the XML work of one 10 KB message (type check, identification,
+// the two built-in field-list expressions) without service calls; the cost of each further
+// expression that selects nothing, through analyse() on a 1.4 KB message (time over the number
+// of expressions); and the whole of analyse() on the 10 KB message against a loopback
+// responder that answers every query with no hit.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,7 +48,8 @@ std::string message() {
   return text;
 }
 
-void BM_ScreeningParsesOfOneMessage(benchmark::State& state) {
+// The text operations, each of which parses the text it is given.
+void BM_TextOperationsOfOneMessage(benchmark::State& state) {
   std::ostringstream out, err;
   tolva::Console console(out, err);
   tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
@@ -62,7 +65,45 @@ void BM_ScreeningParsesOfOneMessage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["message_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ScreeningParsesOfOneMessage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextOperationsOfOneMessage)->Unit(benchmark::kMicrosecond);
+
+std::string exampleMessage() {
+  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/examples/messages/pacs008-clean.xml",
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// analyse() with only expressions that select nothing: no service call is made, so the time
+// is the XML work alone; its growth per expression is the cost of one more expression.
+void BM_AnalyseExpressionsSelectingNothing(benchmark::State& state) {
+  tolva::TolvaClient client(tolva::http::RestClient::Builder(), "http://127.0.0.1:9");
+  tolva::MxConfig config;
+  std::vector<std::string> expressions;
+  for (int i = 0; i < state.range(0); ++i) expressions.push_back("//*/Absent" + std::to_string(i));
+  config.getList().putAll({{"wholename", expressions}});
+  std::ostringstream out, err;
+  tolva::Console console(out, err);
+  tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
+  tolva::MxAnalyser analyser(console);
+  analyser.setTolvaClient(&client);
+  analyser.setMxConfig(&config);
+  analyser.setMxUtil(&mx);
+  const std::string text = exampleMessage();
+  if (text.empty()) state.SkipWithError("examples/messages/pacs008-clean.xml not found");
+  for (auto _ : state) {
+    analyser.analyse(text);
+    out.str("");
+  }
+  state.counters["expressions"] = static_cast<double>(state.range(0));
+  state.counters["message_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_AnalyseExpressionsSelectingNothing)
+    ->Arg(0)
+    ->Arg(8)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
 
 // A plain-HTTP responder on 127.0.0.1 that answers each (chunked) query with no hit on one
 // kept-alive connection at a time. Stops when destroyed.
