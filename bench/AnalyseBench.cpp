@@ -48,6 +48,27 @@ std::string message() {
   return text;
 }
 
+// The XML work of one screening: one parse, then the type check, the identification and
+// the two built-in field-list expressions on that document.
+void BM_XmlWorkOfOneMessage(benchmark::State& state) {
+  std::ostringstream out, err;
+  tolva::Console console(out, err);
+  tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
+  const std::string text = message();
+  std::size_t values = 0;
+  for (auto _ : state) {
+    const tolva::XmlDocument document = mx.parse(text);
+    benchmark::DoNotOptimize(mx.parseMxType(document));
+    benchmark::DoNotOptimize(mx.parseMsgId(document));
+    values += mx.parseValues(document, "//*/Nm").size();
+    values += mx.parseValues(document, "//*/Ctry").size();
+  }
+  benchmark::DoNotOptimize(values);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["message_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_XmlWorkOfOneMessage)->Unit(benchmark::kMicrosecond);
+
 // The text operations, each of which parses the text it is given.
 void BM_TextOperationsOfOneMessage(benchmark::State& state) {
   std::ostringstream out, err;
