@@ -48,43 +48,39 @@ std::string message() {
   return text;
 }
 
-// The XML work of one screening: one parse, then the type check, the identification and
-// the two built-in field-list expressions on that document.
-void BM_XmlWorkOfOneMessage(benchmark::State& state) {
+// Runs `work` (which gives the number of values it read) on the 10 KB message.
+template <class Work>
+void onTheTenKilobyteMessage(benchmark::State& state, Work work) {
   std::ostringstream out, err;
   tolva::Console console(out, err);
   tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
   const std::string text = message();
   std::size_t values = 0;
-  for (auto _ : state) {
-    const tolva::XmlDocument document = mx.parse(text);
-    benchmark::DoNotOptimize(mx.parseMxType(document));
-    benchmark::DoNotOptimize(mx.parseMsgId(document));
-    values += mx.parseValues(document, "//*/Nm").size();
-    values += mx.parseValues(document, "//*/Ctry").size();
-  }
+  for (auto _ : state) values += work(mx, text);
   benchmark::DoNotOptimize(values);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["message_bytes"] = static_cast<double>(text.size());
 }
+
+// The XML work of one screening: one parse, then the type check, the identification and
+// the two built-in field-list expressions on that document.
+void BM_XmlWorkOfOneMessage(benchmark::State& state) {
+  onTheTenKilobyteMessage(state, [](tolva::MxUtil& mx, const std::string& text) {
+    const tolva::XmlDocument document = mx.parse(text);
+    benchmark::DoNotOptimize(mx.parseMxType(document));
+    benchmark::DoNotOptimize(mx.parseMsgId(document));
+    return mx.parseValues(document, "//*/Nm").size() + mx.parseValues(document, "//*/Ctry").size();
+  });
+}
 BENCHMARK(BM_XmlWorkOfOneMessage)->Unit(benchmark::kMicrosecond);
 
-// The text operations, each of which parses the text it is given.
+// The same questions through the text operations, each of which parses the text anew.
 void BM_TextOperationsOfOneMessage(benchmark::State& state) {
-  std::ostringstream out, err;
-  tolva::Console console(out, err);
-  tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
-  const std::string text = message();
-  std::size_t values = 0;
-  for (auto _ : state) {
+  onTheTenKilobyteMessage(state, [](tolva::MxUtil& mx, const std::string& text) {
     benchmark::DoNotOptimize(mx.parseMxType(text));
     benchmark::DoNotOptimize(mx.parseMsgId(text));
-    values += mx.parseValues(text, "//*/Nm").size();
-    values += mx.parseValues(text, "//*/Ctry").size();
-  }
-  benchmark::DoNotOptimize(values);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["message_bytes"] = static_cast<double>(text.size());
+    return mx.parseValues(text, "//*/Nm").size() + mx.parseValues(text, "//*/Ctry").size();
+  });
 }
 BENCHMARK(BM_TextOperationsOfOneMessage)->Unit(benchmark::kMicrosecond);
 
@@ -96,6 +92,29 @@ std::string exampleMessage() {
   return text.str();
 }
 
+// An analyser with a reader of its own that writes to memory, over the given client and lists.
+struct Screening {
+  Screening(tolva::TolvaClient& client, tolva::MxConfig& config) {
+    analyser.setTolvaClient(&client);
+    analyser.setMxConfig(&config);
+    analyser.setMxUtil(&mx);
+  }
+
+  // Screens the text once an iteration.
+  void run(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+      analyser.analyse(text);
+      out.str("");
+    }
+    state.counters["message_bytes"] = static_cast<double>(text.size());
+  }
+
+  std::ostringstream out, err;
+  tolva::Console console{out, err};
+  tolva::MxUtil mx{std::make_unique<tolva::XmlUtil>(console)};
+  tolva::MxAnalyser analyser{console};
+};
+
 // analyse() with only expressions that select nothing: no service call is made, so the time
 // is the XML work alone; its growth per expression is the cost of one more expression.
 void BM_AnalyseExpressionsSelectingNothing(benchmark::State& state) {
@@ -104,21 +123,10 @@ void BM_AnalyseExpressionsSelectingNothing(benchmark::State& state) {
   std::vector<std::string> expressions;
   for (int i = 0; i < state.range(0); ++i) expressions.push_back("//*/Absent" + std::to_string(i));
   config.getList().putAll({{"wholename", expressions}});
-  std::ostringstream out, err;
-  tolva::Console console(out, err);
-  tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
-  tolva::MxAnalyser analyser(console);
-  analyser.setTolvaClient(&client);
-  analyser.setMxConfig(&config);
-  analyser.setMxUtil(&mx);
   const std::string text = exampleMessage();
   if (text.empty()) state.SkipWithError("examples/messages/pacs008-clean.xml not found");
-  for (auto _ : state) {
-    analyser.analyse(text);
-    out.str("");
-  }
+  Screening(client, config).run(state, text);
   state.counters["expressions"] = static_cast<double>(state.range(0));
-  state.counters["message_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_AnalyseExpressionsSelectingNothing)
     ->Arg(0)
@@ -185,21 +193,12 @@ void BM_AnalyseOneMessage(benchmark::State& state) {
   client.setApiKey("bench-api-key");
   tolva::MxConfig config;
   config.getList().putAll({{"wholename", {"//*/Nm"}}, {"countryCode", {"//*/Ctry"}}});
-  std::ostringstream out, err;
-  tolva::Console console(out, err);
-  tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
-  tolva::MxAnalyser analyser(console);
-  analyser.setTolvaClient(&client);
-  analyser.setMxConfig(&config);
-  analyser.setMxUtil(&mx);
+  Screening screening(client, config);
   const std::string text = message();
-  const auto queries = mx.parseValues(text, "//*/Nm").size() + mx.parseValues(text, "//*/Ctry").size();
-  for (auto _ : state) {
-    analyser.analyse(text);
-    out.str("");
-  }
+  const auto queries = screening.mx.parseValues(text, "//*/Nm").size() +
+                       screening.mx.parseValues(text, "//*/Ctry").size();
+  screening.run(state, text);
   state.counters["queries_per_message"] = static_cast<double>(queries);
-  state.counters["message_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_AnalyseOneMessage)->Unit(benchmark::kMillisecond);
 

@@ -66,8 +66,7 @@ void MxAnalyser::analyse(const std::string& xml) {
   MxConfig& mxConfig = required(mxConfig_);
   TolvaClient& tolvaClient = required(tolvaClient_);
 
-  // One parse serves the whole screening; a text that is not well-formed fails here, where
-  // the type check would have parsed it.
+  // One parse serves the whole screening; a text that is not well-formed fails here, first.
   const XmlDocument message = mxUtil.parse(xml);
   // Only a text from which a type can be read goes on; the type itself is not needed.
   mxUtil.parseMxType(message);

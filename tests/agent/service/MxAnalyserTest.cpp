@@ -69,16 +69,7 @@ class MxAnalyserTest : public ::testing::Test {
     return result;
   }
 
-  std::string analyseFailing(const std::string& xml) {
-    try {
-      analyser_.analyse(xml);
-    } catch (const Failure& f) {
-      return f.kind();
-    }
-    return "no failure";
-  }
-
-  // The whole failure text, kind and message.
+  // The failure's text, kind and message.
   std::string analyseFailure(const std::string& xml) {
     try {
       analyser_.analyse(xml);
@@ -183,7 +174,7 @@ TEST_F(MxAnalyserTest, FailedThirdCallKeepsTwoLinesAndGivesNoVerdict) {
   server_.enqueue(hits(5));
   server_.enqueue(rawReply(500, "Internal Server Error",
                            {{"Content-Type", "text/plain"}, {"Content-Length", "4"}}, "down"));
-  EXPECT_NE(analyseFailing(kMessage), "no failure");
+  EXPECT_NE(analyseFailure(kMessage), "no failure");
   EXPECT_EQ(out_.str(), line("MSG-1", "wholename", "Alice", "0") +
                             line("MSG-1", "wholename", "Bob", "5"));
   EXPECT_EQ(server_.requests().size(), 3u);
