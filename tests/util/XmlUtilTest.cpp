@@ -349,7 +349,6 @@ TEST_F(XmlUtilTest, EvaluationsLeaveNothingBehindForTheNext) {
       "//n[2]",         "//n[nofunction()]", "//n[last()]", "//m/n[position() = 1]",
       "//n[$v]",        "(//n)[3]",          "//p:n",       "/r/namespace::*",
       "//n[count(x)]",  "//n[@k]",           "//n[",        "//m/n[last()]"};
-  XmlUtil fresh(console_);
   const XmlDocument document = xml_.parse(text);
   for (const char* expression : expressions) {
     XmlUtil once(console_);
@@ -486,7 +485,8 @@ TEST_F(XmlUtilTest, WrittenSchemaIsTheSchemaOfTheWrittenNode) {
       }
     }
     for (const auto& node : nodes) {
-      const SchemaOutcome direct = schemaOutcome(err_, [&] { return xml_.extractWrittenSchema(node); });
+      const SchemaOutcome direct =
+          schemaOutcome(err_, [&] { return xml_.extractWrittenSchema(node); });
       const SchemaOutcome written =
           schemaOutcome(err_, [&] { return xml_.extractSchema(xml_.nodeToString(node)); });
       EXPECT_EQ(direct, written) << text << " at " << (node ? node->name() : "no node");

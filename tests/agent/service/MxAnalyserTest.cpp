@@ -268,8 +268,9 @@ TEST_F(MxAnalyserTest, ManyMessagesInARowEachGiveTheirOwnValuesInOrder) {
     server_.enqueue(hits(0));
     out_.str("");
     analyser_.analyse(text);
+    const std::string hitCount = std::to_string(i % 2);
     EXPECT_EQ(out_.str(), line("MSG-" + n, "wholename", "Debtor " + n, "0") +
-                              line("MSG-" + n, "wholename", "Creditor " + n, std::to_string(i % 2)) +
+                              line("MSG-" + n, "wholename", "Creditor " + n, hitCount) +
                               line("MSG-" + n, "countryCode", "C" + n, "0") +
                               (i % 2 ? kWarning : kAllClear));
     expectedBodies.push_back(R"({"searchParam":"wholename","searchValue":"Debtor )" + n + "\"}");
@@ -328,7 +329,9 @@ TEST_F(MxAnalyserTest, HoldsOneMessageDocumentAtATime) {
   // Expressions that select nothing: no service call, only the XML work.
   useLists({{"wholename", {"//*/Absent", "//Dbtr/Absent"}}, {"countryCode", {"//*/None"}}});
   std::string parties;
-  for (int i = 0; i < 40; ++i) parties += "<Cdtr><Nm>Creditor " + std::to_string(i) + "</Nm></Cdtr>";
+  for (int i = 0; i < 40; ++i) {
+    parties += "<Cdtr><Nm>Creditor " + std::to_string(i) + "</Nm></Cdtr>";
+  }
   const std::string text = message("MSG-1", parties);
   LibxmlBytes bytes;
   analyser_.analyse(text);
