@@ -1,7 +1,8 @@
-// Screening one pacs.008 of about 10 KB: the whole of analyse() with the built-in field
-// lists against a loopback responder that answers every query with no hit, and, apart, the
-// five parses that analyse() makes (the type check's two, the identification, one per
-// field-list expression) without the service calls.
+// Screening pacs.008 messages: the XML work of one 10 KB message (type check, identification,
+// the two built-in field-list expressions) without service calls; the cost of each further
+// expression that selects nothing, through analyse() on a 1.4 KB message (time over the number
+// of expressions); and the whole of analyse() on the 10 KB message against a loopback
+// responder that answers every query with no hit.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,23 +48,91 @@ std::string message() {
   return text;
 }
 
-void BM_ScreeningParsesOfOneMessage(benchmark::State& state) {
+// Runs `work` (which gives the number of values it read) on the 10 KB message.
+template <class Work>
+void onTheTenKilobyteMessage(benchmark::State& state, Work work) {
   std::ostringstream out, err;
   tolva::Console console(out, err);
   tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
   const std::string text = message();
   std::size_t values = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(mx.parseMxType(text));
-    benchmark::DoNotOptimize(mx.parseMsgId(text));
-    values += mx.parseValues(text, "//*/Nm").size();
-    values += mx.parseValues(text, "//*/Ctry").size();
-  }
+  for (auto _ : state) values += work(mx, text);
   benchmark::DoNotOptimize(values);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["message_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ScreeningParsesOfOneMessage)->Unit(benchmark::kMicrosecond);
+
+// The XML work of one screening: one parse, then the type check, the identification and
+// the two built-in field-list expressions on that document.
+void BM_XmlWorkOfOneMessage(benchmark::State& state) {
+  onTheTenKilobyteMessage(state, [](tolva::MxUtil& mx, const std::string& text) {
+    const tolva::XmlDocument document = mx.parse(text);
+    benchmark::DoNotOptimize(mx.parseMxType(document));
+    benchmark::DoNotOptimize(mx.parseMsgId(document));
+    return mx.parseValues(document, "//*/Nm").size() + mx.parseValues(document, "//*/Ctry").size();
+  });
+}
+BENCHMARK(BM_XmlWorkOfOneMessage)->Unit(benchmark::kMicrosecond);
+
+// The same questions through the text operations, each of which parses the text anew.
+void BM_TextOperationsOfOneMessage(benchmark::State& state) {
+  onTheTenKilobyteMessage(state, [](tolva::MxUtil& mx, const std::string& text) {
+    benchmark::DoNotOptimize(mx.parseMxType(text));
+    benchmark::DoNotOptimize(mx.parseMsgId(text));
+    return mx.parseValues(text, "//*/Nm").size() + mx.parseValues(text, "//*/Ctry").size();
+  });
+}
+BENCHMARK(BM_TextOperationsOfOneMessage)->Unit(benchmark::kMicrosecond);
+
+std::string exampleMessage() {
+  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/examples/messages/pacs008-clean.xml",
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// An analyser with a reader of its own that writes to memory, over the given client and lists.
+struct Screening {
+  Screening(tolva::TolvaClient& client, tolva::MxConfig& config) {
+    analyser.setTolvaClient(&client);
+    analyser.setMxConfig(&config);
+    analyser.setMxUtil(&mx);
+  }
+
+  // Screens the text once an iteration.
+  void run(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+      analyser.analyse(text);
+      out.str("");
+    }
+    state.counters["message_bytes"] = static_cast<double>(text.size());
+  }
+
+  std::ostringstream out, err;
+  tolva::Console console{out, err};
+  tolva::MxUtil mx{std::make_unique<tolva::XmlUtil>(console)};
+  tolva::MxAnalyser analyser{console};
+};
+
+// analyse() with only expressions that select nothing: no service call is made, so the time
+// is the XML work alone; its growth per expression is the cost of one more expression.
+void BM_AnalyseExpressionsSelectingNothing(benchmark::State& state) {
+  tolva::TolvaClient client(tolva::http::RestClient::Builder(), "http://127.0.0.1:9");
+  tolva::MxConfig config;
+  std::vector<std::string> expressions;
+  for (int i = 0; i < state.range(0); ++i) expressions.push_back("//*/Absent" + std::to_string(i));
+  config.getList().putAll({{"wholename", expressions}});
+  const std::string text = exampleMessage();
+  if (text.empty()) state.SkipWithError("examples/messages/pacs008-clean.xml not found");
+  Screening(client, config).run(state, text);
+  state.counters["expressions"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_AnalyseExpressionsSelectingNothing)
+    ->Arg(0)
+    ->Arg(8)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
 
 // A plain-HTTP responder on 127.0.0.1 that answers each (chunked) query with no hit on one
 // kept-alive connection at a time. Stops when destroyed.
@@ -123,21 +193,12 @@ void BM_AnalyseOneMessage(benchmark::State& state) {
   client.setApiKey("bench-api-key");
   tolva::MxConfig config;
   config.getList().putAll({{"wholename", {"//*/Nm"}}, {"countryCode", {"//*/Ctry"}}});
-  std::ostringstream out, err;
-  tolva::Console console(out, err);
-  tolva::MxUtil mx(std::make_unique<tolva::XmlUtil>(console));
-  tolva::MxAnalyser analyser(console);
-  analyser.setTolvaClient(&client);
-  analyser.setMxConfig(&config);
-  analyser.setMxUtil(&mx);
+  Screening screening(client, config);
   const std::string text = message();
-  const auto queries = mx.parseValues(text, "//*/Nm").size() + mx.parseValues(text, "//*/Ctry").size();
-  for (auto _ : state) {
-    analyser.analyse(text);
-    out.str("");
-  }
+  const auto queries = screening.mx.parseValues(text, "//*/Nm").size() +
+                       screening.mx.parseValues(text, "//*/Ctry").size();
+  screening.run(state, text);
   state.counters["queries_per_message"] = static_cast<double>(queries);
-  state.counters["message_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_AnalyseOneMessage)->Unit(benchmark::kMillisecond);
 

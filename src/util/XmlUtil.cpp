@@ -404,18 +404,29 @@ void writeChildren(const xmlNode* node, const Bindings& bindings, std::string& o
   for (const xmlNode* c = node->children; c; c = c->next) writeNode(c, bindings, out);
 }
 
+// The bindings in force where a node is written out on its own: the empty default namespace.
+const Bindings& outermostBindings() {
+  static const Bindings bindings{{"", ""}};
+  return bindings;
+}
+
+// A declaration that repeats the binding in force, or whose prefix begins with "xml", is
+// not written out.
+bool leftOutWhenWritten(const xmlNs* ns, const Bindings& bindings) {
+  std::string prefix = str(ns->prefix);
+  if (prefix.rfind("xml", 0) == 0) return true;
+  auto it = bindings.find(prefix);
+  return it != bindings.end() && it->second == str(ns->href);
+}
+
 void writeElement(const xmlNode* node, Bindings bindings, std::string& out) {
   out += '<';
   out += str(node->name);
-  // Declarations first, then the other attributes, each group in name order. A declaration
-  // that repeats the binding in force, or whose prefix begins with "xml", is left out.
+  // Declarations first, then the other attributes, each group in name order.
   for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
-    std::string prefix = str(ns->prefix);
+    if (leftOutWhenWritten(ns, bindings)) continue;
     std::string uri = str(ns->href);
-    if (prefix.rfind("xml", 0) == 0) continue;
-    auto it = bindings.find(prefix);
-    if (it != bindings.end() && it->second == uri) continue;
-    bindings[prefix] = uri;
+    bindings[str(ns->prefix)] = uri;
     out += ' ';
     out += declarationName(ns);
     out += "=\"";
@@ -478,6 +489,34 @@ void writeNode(const xmlNode* node, Bindings bindings, std::string& out) {
       // Document type declarations and entity declarations are not written.
       break;
   }
+}
+
+// An element's attributes and declarations together, in name order, as (name, value). With
+// `written`, only the declarations that writing the element out on its own keeps.
+std::vector<std::pair<std::string, std::string>> attributesInNameOrder(const xmlNode* element,
+                                                                       bool written) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    attributes.emplace_back(str(a->name), attributeValue(a));
+  }
+  for (const xmlNs* ns = element->nsDef; ns; ns = ns->next) {
+    if (written && leftOutWhenWritten(ns, outermostBindings())) continue;
+    attributes.emplace_back(declarationName(ns), str(ns->href));
+  }
+  std::stable_sort(attributes.begin(), attributes.end(),
+                   [](const auto& x, const auto& y) { return utf16Less(x.first, y.first); });
+  return attributes;
+}
+
+// The last ":"-separated piece of the first attribute value whose name contains "xmlns".
+std::string schemaOf(const std::vector<std::pair<std::string, std::string>>& attributes) {
+  auto found = std::find_if(attributes.begin(), attributes.end(), [](const auto& attribute) {
+    return attribute.first.find("xmlns") != std::string::npos;
+  });
+  if (found == attributes.end()) throw MissingValueFailure();
+  std::vector<std::string> pieces = splitDroppingTrailingEmpty(found->second, ':');
+  if (pieces.empty()) throw IndexOutOfBoundsFailure("Index -1 out of bounds for length 0");
+  return pieces.back();
 }
 
 struct XPathState {
@@ -552,20 +591,41 @@ std::optional<std::string> XmlNode::textContent() const {
 
 // --- XmlUtil -----------------------------------------------------------------------------
 
-XmlUtil::XmlUtil(Console& console) : console_(&console) { initialiseLibxml(); }
+struct XmlUtil::CompiledExpression {
+  ~CompiledExpression() {
+    if (expr) xmlXPathFreeCompExpr(expr);
+  }
+  xmlXPathCompExprPtr expr = nullptr;
+  // The failure's text when the expression did not compile.
+  std::string failure;
+};
+
+XmlUtil::XmlUtil(Console& console)
+    : console_(&console), xpath_(nullptr, xmlXPathFreeContext) {
+  initialiseLibxml();
+  // One evaluator serves every expression and document: making one registers the whole
+  // function library anew.
+  xpath_.reset(xmlXPathNewContext(nullptr));
+  if (!xpath_) throw std::bad_alloc();
+  xpath_->error = onXPathDiagnostic;
+}
+
+XmlUtil::~XmlUtil() = default;
+XmlUtil::XmlUtil(XmlUtil&&) noexcept = default;
+XmlUtil& XmlUtil::operator=(XmlUtil&&) noexcept = default;
+
+void XmlUtil::failParse(const std::string& text, const std::string& message, std::size_t offset) {
+  auto [line, column] = positionOf(text, offset);
+  console_->errPrintln("[Fatal Error] :" + std::to_string(line) + ":" + std::to_string(column) +
+                       ": " + message);
+  throw XmlParseFailure(message, line, column);
+}
 
 XmlDocument XmlUtil::parse(const std::string& text) {
-  auto fail = [this, &text](const std::string& message, std::size_t offset) {
-    auto [line, column] = positionOf(text, offset);
-    console_->errPrintln("[Fatal Error] :" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": " + message);
-    throw XmlParseFailure(message, line, column);
-  };
-  if (text.empty()) fail(kPrematureEnd, 0);
+  if (text.empty()) failParse(text, kPrematureEnd, 0);
   // libxml2 would pass over a byte-order mark; as text, it is content before the root.
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) fail(kPrologContent, 0);
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) fail("The text is too long.", 0);
-
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) failParse(text, kPrologContent, 0);
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) failParse(text, "The text is too long.", 0);
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
                                                                    xmlFreeParserCtxt);
   if (!ctxt) throw std::bad_alloc();
@@ -593,32 +653,59 @@ XmlDocument XmlUtil::parse(const std::string& text) {
   });
   if (st.fatal || !raw || !ctxt->wellFormed) {
     Fault fault = describeFault(st, text);
-    fail(fault.message, fault.offset);
+    failParse(text, fault.message, fault.offset);
   }
   dropUnreadEntityReferences(raw->children);
   return XmlDocument(std::move(doc));
 }
 
-std::vector<XmlNode> XmlUtil::evaluate(const std::string& text, const std::string& expression) {
-  XmlDocument document = parse(text);
+const XmlUtil::CompiledExpression& XmlUtil::compiled(const std::string& expression) {
+  auto known = expressions_.find(expression);
+  if (known != expressions_.end()) return *known->second;
+  auto entry = std::make_unique<CompiledExpression>();
+  xmlXPathContextPtr context = xpath_.get();
+  XPathState st;
+  context->doc = nullptr;
+  context->node = nullptr;
+  context->depth = 0;
+  context->userData = &st;
+  {
+    DiagnosticScope scope(onXPathDiagnostic, &st);
+    entry->expr = xmlXPathCtxtCompile(context, xml(expression));
+  }
+  context->userData = nullptr;
+  if (!entry->expr || !st.message.empty()) {
+    entry->failure =
+        (st.message.empty() ? std::string("Invalid expression") : st.message) + ": " + expression;
+  }
+  return *expressions_.emplace(expression, std::move(entry)).first->second;
+}
+
+std::vector<XmlNode> XmlUtil::evaluateXpathExpressionAsNodelist(const XmlDocument& document,
+                                                                const std::string& expression) {
+  const CompiledExpression& compiledExpression = compiled(expression);
+  if (!compiledExpression.failure.empty()) throw XPathFailure(compiledExpression.failure);
   std::shared_ptr<xmlDoc> doc = document.node().doc_;
 
-  std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContextPtr)> context(
-      xmlXPathNewContext(doc.get()), xmlXPathFreeContext);
-  if (!context) throw std::bad_alloc();
+  // The evaluator starts each time from the document node, with nothing left of the last run.
+  xmlXPathContextPtr context = xpath_.get();
   XPathState st;
-  context->error = onXPathDiagnostic;
-  context->userData = &st;
+  context->doc = doc.get();
   context->node = reinterpret_cast<xmlNodePtr>(doc.get());
-
+  context->contextSize = -1;
+  context->proximityPosition = -1;
+  context->depth = 0;
+  context->opCount = 0;
+  context->userData = &st;
   std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObjectPtr)> result(nullptr,
                                                                       xmlXPathFreeObject);
   {
     DiagnosticScope scope(onXPathDiagnostic, &st);
-    std::unique_ptr<xmlXPathCompExpr, void (*)(xmlXPathCompExprPtr)> compiled(
-        xmlXPathCtxtCompile(context.get(), xml(expression)), xmlXPathFreeCompExpr);
-    if (compiled) result.reset(xmlXPathCompiledEval(compiled.get(), context.get()));
+    result.reset(xmlXPathCompiledEval(compiledExpression.expr, context));
   }
+  context->doc = nullptr;
+  context->node = nullptr;
+  context->userData = nullptr;
   if (!result || !st.message.empty()) {
     std::string message = st.message.empty() ? std::string("Invalid expression") : st.message;
     throw XPathFailure(message + ": " + expression);
@@ -646,40 +733,34 @@ std::vector<XmlNode> XmlUtil::evaluate(const std::string& text, const std::strin
   return nodes;
 }
 
-std::optional<XmlNode> XmlUtil::evaluateXpathExpressionAsNode(const std::string& xml,
+std::vector<XmlNode> XmlUtil::evaluateXpathExpressionAsNodelist(const std::string& xml,
+                                                                const std::string& expression) {
+  return evaluateXpathExpressionAsNodelist(parse(xml), expression);
+}
+
+std::optional<XmlNode> XmlUtil::evaluateXpathExpressionAsNode(const XmlDocument& document,
                                                               const std::string& expression) {
-  std::vector<XmlNode> nodes = evaluate(xml, expression);
+  std::vector<XmlNode> nodes = evaluateXpathExpressionAsNodelist(document, expression);
   if (nodes.empty()) return std::nullopt;
   return std::move(nodes.front());
 }
 
-std::vector<XmlNode> XmlUtil::evaluateXpathExpressionAsNodelist(const std::string& xml,
-                                                                const std::string& expression) {
-  return evaluate(xml, expression);
+std::optional<XmlNode> XmlUtil::evaluateXpathExpressionAsNode(const std::string& xml,
+                                                              const std::string& expression) {
+  return evaluateXpathExpressionAsNode(parse(xml), expression);
 }
 
 std::string XmlUtil::extractSchema(const std::string& text) {
   XmlDocument document = parse(text);
   xmlNodePtr root = xmlDocGetRootElement(document.raw());
-  // The root's attributes and declarations, together, in name order.
-  std::vector<std::pair<std::string, std::string>> attributes;
-  if (root) {
-    for (xmlAttrPtr a = root->properties; a; a = a->next) {
-      attributes.emplace_back(str(a->name), attributeValue(a));
-    }
-    for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next) {
-      attributes.emplace_back(declarationName(ns), str(ns->href));
-    }
-  }
-  std::stable_sort(attributes.begin(), attributes.end(),
-                   [](const auto& x, const auto& y) { return utf16Less(x.first, y.first); });
-  auto found = std::find_if(attributes.begin(), attributes.end(), [](const auto& attribute) {
-    return attribute.first.find("xmlns") != std::string::npos;
-  });
-  if (found == attributes.end()) throw MissingValueFailure();
-  std::vector<std::string> pieces = splitDroppingTrailingEmpty(found->second, ':');
-  if (pieces.empty()) throw IndexOutOfBoundsFailure("Index -1 out of bounds for length 0");
-  return pieces.back();
+  if (!root) throw MissingValueFailure();
+  return schemaOf(attributesInNameOrder(root, false));
+}
+
+std::string XmlUtil::extractWrittenSchema(const std::optional<XmlNode>& node) {
+  // Other nodes are written out and parsed again; what that gives is theirs alone.
+  if (!node || node->kind_ != XmlNode::Kind::kElement) return extractSchema(nodeToString(node));
+  return schemaOf(attributesInNameOrder(node->node_, true));
 }
 
 std::string XmlUtil::nodeToString(const std::optional<XmlNode>& node) {

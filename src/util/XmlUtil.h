@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/console/Console.h"
@@ -12,6 +13,7 @@
 // libxml2's tree types, kept out of this header.
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlXPathContext;
 
 namespace tolva {
 
@@ -102,11 +104,17 @@ class XmlNode {
 // The program's XML utility: parses XML texts into trees (namespace processing off, no
 // external entity or DTD ever loaded), evaluates XPath 1.0 expressions on them, reads the
 // root's schema and writes nodes out as XML text. Every operation that takes XML text
-// parses it afresh. Not safe for concurrent calls.
+// parses it afresh; the operations that take a parsed document let one parse serve many
+// questions. Each expression text is compiled once, on its first use, and the outcome
+// (the compiled form, or the failure) is kept for the life of this object. Not safe for
+// concurrent calls.
 class XmlUtil {
  public:
   // Parse diagnostics go to `console`'s standard error.
   explicit XmlUtil(Console& console = Console::process());
+  ~XmlUtil();
+  XmlUtil(XmlUtil&&) noexcept;
+  XmlUtil& operator=(XmlUtil&&) noexcept;
 
   // Parses the text (UTF-8; an encoding declaration in it changes nothing) into a new
   // document. A text that is not well-formed writes one "[Fatal Error] :line:column: message"
@@ -115,12 +123,18 @@ class XmlUtil {
 
   // The first node, in document order, that the expression selects in the parsed text, or
   // none. Throws XPathFailure for an invalid expression, an unbound prefix or a value that
-  // is not a node set.
+  // is not a node set; an expression that failed to compile fails again, with the same text,
+  // each time it is used.
   std::optional<XmlNode> evaluateXpathExpressionAsNode(const std::string& xml,
                                                        const std::string& expression);
+  std::optional<XmlNode> evaluateXpathExpressionAsNode(const XmlDocument& document,
+                                                       const std::string& expression);
 
-  // Every node the expression selects in the parsed text, in document order.
+  // Every node the expression selects in the parsed text, in document order. Fails as
+  // evaluateXpathExpressionAsNode does.
   std::vector<XmlNode> evaluateXpathExpressionAsNodelist(const std::string& xml,
+                                                         const std::string& expression);
+  std::vector<XmlNode> evaluateXpathExpressionAsNodelist(const XmlDocument& document,
                                                          const std::string& expression);
 
   // The last ":"-separated piece of the value of the root element's first attribute, in
@@ -128,14 +142,25 @@ class XmlUtil {
   // such attribute, IndexOutOfBoundsFailure when the value holds ":" characters only.
   std::string extractSchema(const std::string& xml);
 
+  // What extractSchema(nodeToString(node)) gives, with the same failures: for an element it
+  // is read from the declarations and attributes the element would be written out with,
+  // without writing and parsing it again.
+  std::string extractWrittenSchema(const std::optional<XmlNode>& node);
+
   // The node and everything below it written out as XML: no declaration, no indentation.
   // No node gives the empty text.
   std::string nodeToString(const std::optional<XmlNode>& node);
 
  private:
-  std::vector<XmlNode> evaluate(const std::string& xml, const std::string& expression);
+  struct CompiledExpression;
+
+  const CompiledExpression& compiled(const std::string& expression);
+  [[noreturn]] void failParse(const std::string& text, const std::string& message,
+                              std::size_t offset);
 
   Console* console_;
+  std::unique_ptr<_xmlXPathContext, void (*)(_xmlXPathContext*)> xpath_;
+  std::unordered_map<std::string, std::unique_ptr<const CompiledExpression>> expressions_;
 };
 
 // Cuts `text` at every `separator` and drops the empty pieces at the end; a text without

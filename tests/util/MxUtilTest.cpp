@@ -111,6 +111,46 @@ TEST_F(MxUtilTest, DocumentWrittenWithItsOwnDeclarations) {
             "<Document xmlns=\"urn:d\" xmlns:xsi=\"x\" Id=\"1\">\n <A>1</A></Document>");
 }
 
+TEST_F(MxUtilTest, TypeFailuresOfOneDocumentAreThoseOfTheText) {
+  // The type check of a parsed message reads the Document element as it would be written
+  // out: what the text operation gives, failures and their standard error line included.
+  const std::string texts[] = {
+      pacs008(" xmlns=\"" + kPacs008 + "\"", ""),
+      "<Document/>",
+      "<Document xmlns=\"\"/>",
+      "<Document xmlns=\"\" xmlns:p=\"\"/>",
+      "<Document xmlns:xmlp=\"a:b.c\"/>",
+      "<Env xmlns=\"" + kPacs008 + "\"><Document><A/></Document></Env>",
+      "<Document xmlns=\":\"/>",
+      "<Document xmlns=\"urn:...\"/>",
+      "<Document xmlns=\"urn:pacs\"/>",
+      "<AppHdr xmlns=\"urn:iso:std:iso:20022:tech:xsd:head.001.001.02\"/>",
+      "<p:Document xmlns:p=\"" + kPacs008 + "\"/>",
+  };
+  for (const std::string& text : texts) {
+    err_.str("");
+    const std::string fromText = typeOrFailure(text);
+    const std::string textErr = err_.str();
+    err_.str("");
+    const XmlDocument message = mx_.parse(text);
+    std::string fromDocument;
+    try {
+      fromDocument = mx_.parseMxType(message);
+    } catch (const Failure& f) {
+      fromDocument = f.toString();
+    }
+    EXPECT_EQ(fromDocument, fromText) << text;
+    EXPECT_EQ(err_.str(), textErr) << text;
+  }
+}
+
+TEST_F(MxUtilTest, TextThatIsNotWellFormedFailsInTheOneParse) {
+  EXPECT_THROW(mx_.parse("<Document xmlns=\"" + kPacs008 + "\">"), XmlParseFailure);
+  EXPECT_EQ(err_.str(),
+            "[Fatal Error] :1:66: XML document structures must start and end within the same "
+            "entity.\n");
+}
+
 // --- parseMsgId ---------------------------------------------------------------------------
 
 TEST_F(MxUtilTest, IdentificationIsTheWholeTextContent) {
@@ -205,6 +245,34 @@ TEST_P(MxUtilSampleTest, ReadsTypeIdentificationNamesAndCountries) {
   }
   EXPECT_EQ(mx_.parseValues(text, "//*/Nm"), s.names);
   EXPECT_EQ(mx_.parseValues(text, "//*/Ctry"), s.countries);
+  EXPECT_EQ(out_.str(), "");
+}
+
+// A screening asks every question of one parsed document and gets the same answers.
+TEST_P(MxUtilSampleTest, OneDocumentGivesTheSameAnswers) {
+  const Sample& s = GetParam();
+  const XmlDocument message = mx_.parse(readSample(s.file));
+  std::string type;
+  try {
+    type = mx_.parseMxType(message);
+  } catch (const Failure& f) {
+    type = f.toString();
+  }
+  EXPECT_EQ(type, s.type);
+  if (s.type.rfind("SAXParseException", 0) == 0) {
+    EXPECT_EQ(err_.str(), "[Fatal Error] :1:1: Premature end of file.\n");
+  } else {
+    EXPECT_EQ(err_.str(), "");
+  }
+  if (s.msgId) {
+    EXPECT_EQ(mx_.parseMsgId(message), *s.msgId);
+  } else {
+    EXPECT_THROW(mx_.parseMsgId(message), MissingValueFailure);
+  }
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(mx_.parseValues(message, "//*/Nm"), s.names);
+    EXPECT_EQ(mx_.parseValues(message, "//*/Ctry"), s.countries);
+  }
   EXPECT_EQ(out_.str(), "");
 }
 

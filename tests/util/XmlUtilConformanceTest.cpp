@@ -1,6 +1,7 @@
 // James Clark's xmltest cases (part of the W3C XML conformance suite), read in place from the
 // directory given at configure time: every standalone not-well-formed case must fail, every
-// standalone valid case must parse.
+// standalone valid case must parse, and on those the schema read from an element equals the
+// schema of the element written out and parsed again.
 #include "util/XmlUtil.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,35 @@ TEST(XmlUtilConformanceTest, EveryValidStandaloneCaseParses) {
     EXPECT_NO_THROW(xml.parse(readText(file))) << file << ": " << err.str();
     EXPECT_EQ(err.str(), "") << file;
   }
+}
+
+TEST(XmlUtilConformanceTest, WrittenSchemaOfEveryElementOfTheValidCases) {
+  SKIP_WITHOUT_SUITE();
+  const auto files = casesIn(suite() / "valid" / "sa");
+  ASSERT_FALSE(files.empty()) << suite();
+  std::ostringstream out, err;
+  Console console(out, err);
+  XmlUtil xml(console);
+  auto outcome = [&err](auto question) {
+    err.str("");
+    std::string result;
+    try {
+      result = question();
+    } catch (const Failure& f) {
+      result = f.toString();
+    }
+    return result + " | " + err.str();
+  };
+  for (const auto& file : files) {
+    const XmlDocument document = xml.parse(readText(file));
+    for (const auto& element : xml.evaluateXpathExpressionAsNodelist(document, "//*")) {
+      const std::optional<XmlNode> node = element;
+      EXPECT_EQ(outcome([&] { return xml.extractWrittenSchema(node); }),
+                outcome([&] { return xml.extractSchema(xml.nodeToString(node)); }))
+          << file << " at " << element.name();
+    }
+  }
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

@@ -308,6 +308,70 @@ TEST_F(XmlUtilTest, ExpressionsThatFail) {
   EXPECT_EQ(out_.str(), "");
 }
 
+// The failure's text, or the node names and text contents the expression selects.
+std::string selection(XmlUtil& xml, const XmlDocument& document, const std::string& expression) {
+  try {
+    std::string result;
+    for (const auto& node : xml.evaluateXpathExpressionAsNodelist(document, expression)) {
+      result += node.name() + "=" + node.textContent().value_or("(none)") + ";";
+    }
+    return result;
+  } catch (const Failure& f) {
+    return f.toString();
+  }
+}
+
+TEST_F(XmlUtilTest, AnExpressionThatFailsFailsTheSameWayEachTime) {
+  // Some fail to compile, the others when they are evaluated.
+  const XmlDocument first = xml_.parse("<a><b/></a>");
+  const XmlDocument second = xml_.parse("<x xmlns:p=\"u\"><p:b/></x>");
+  for (const char* expression : {"//[", "", "//Nm[", "//p:b", "count(//b)", "$v", "nofunction()"}) {
+    const std::string failure = selection(xml_, first, expression);
+    EXPECT_EQ(failure.rfind("XPathExpressionException: ", 0), 0u) << expression << ": " << failure;
+    EXPECT_EQ(selection(xml_, first, expression), failure) << expression;
+    EXPECT_EQ(selection(xml_, second, expression), failure) << expression;
+    try {
+      xml_.evaluateXpathExpressionAsNode("<c/>", expression);
+      ADD_FAILURE() << expression;
+    } catch (const XPathFailure& f) {
+      EXPECT_EQ(f.toString(), failure);
+    }
+  }
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(XmlUtilTest, EvaluationsLeaveNothingBehindForTheNext) {
+  // Positions, sizes and namespace nodes after failures part-way through an evaluation: each
+  // gives what an object that never saw the failures gives.
+  const std::string text =
+      "<r xmlns:p=\"u\"><n k=\"1\">a</n><n>b</n><m><n>c</n><n>d</n></m></r>";
+  const char* const expressions[] = {
+      "//n[2]",         "//n[nofunction()]", "//n[last()]", "//m/n[position() = 1]",
+      "//n[$v]",        "(//n)[3]",          "//p:n",       "/r/namespace::*",
+      "//n[count(x)]",  "//n[@k]",           "//n[",        "//m/n[last()]"};
+  const XmlDocument document = xml_.parse(text);
+  for (const char* expression : expressions) {
+    XmlUtil once(console_);
+    EXPECT_EQ(selection(xml_, document, expression), selection(once, once.parse(text), expression))
+        << expression;
+  }
+  EXPECT_EQ(selection(xml_, document, "//n[2]"), "n=b;n=d;");
+}
+
+TEST_F(XmlUtilTest, ManyDocumentsAtOnceEachGiveTheirOwnNodes) {
+  std::vector<XmlDocument> documents;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    documents.push_back(xml_.parse("<r><n>" + n + "a</n>" + std::string(i % 3, ' ') + "<n>" + n +
+                                   "b</n></r>"));
+  }
+  for (int i = 39; i >= 0; --i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(selection(xml_, documents[i], "//n"), "n=" + n + "a;n=" + n + "b;");
+    EXPECT_EQ(xml_.evaluateXpathExpressionAsNode(documents[i], "//n[2]")->textContent(), n + "b");
+  }
+}
+
 // --- extractSchema ------------------------------------------------------------------------
 
 struct SchemaCase {
@@ -361,6 +425,74 @@ TEST_F(XmlUtilTest, SchemaOfColonsOnlyIsOutOfBounds) {
       EXPECT_EQ(f.message(), "Index -1 out of bounds for length 0");
     }
   }
+}
+
+// What a schema question gives: the schema, or the failure, and what went to standard error.
+struct SchemaOutcome {
+  std::string result;
+  std::string err;
+  bool operator==(const SchemaOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SchemaOutcome& o) {
+  return os << o.result << " | " << o.err;
+}
+
+template <class Question>
+SchemaOutcome schemaOutcome(std::ostringstream& err, Question question) {
+  err.str("");
+  SchemaOutcome outcome;
+  try {
+    outcome.result = question();
+  } catch (const Failure& f) {
+    outcome.result = f.toString();
+  }
+  outcome.err = err.str();
+  return outcome;
+}
+
+TEST_F(XmlUtilTest, WrittenSchemaIsTheSchemaOfTheWrittenNode) {
+  const std::string texts[] = {
+      "<Document xmlns:xsi=\"x\" xmlns=\"urn:iso:std:iso:20022:tech:xsd:pacs.008.001.08\"/>",
+      "<Document Id=\"a:b\" xmlns=\"urn:a:c\"/>",
+      "<Document/>",
+      "<Document xmlns=\"\"/>",
+      "<Document xmlns=\"\" Id=\"x\" xmlns:q=\"a:b\"/>",
+      "<Document xmlns:p=\"\" xmlns:q=\"a:b\"/>",
+      "<Document xmlns:xmlfoo=\"a:b\"/>",
+      "<Document xmlns:xmlfoo=\"a:b\" xmlns:z=\"c:d\"/>",
+      "<Document xmlns=\":\"/>",
+      "<Document xmlns=\"urn:a:b::\"/>",
+      "<Document axmlnsb=\"q:r\" xmlns=\"s:t\" Xxmlns=\"u:v\"/>",
+      "<Document a:xmlns=\"p:q\" xmlns:a=\"r:s\"/>",
+      "<Document xmlnsA=\"p:1\" xmlns=\"q:2\"/>",
+      "<Document xmlns=\"a:&#10;b&amp;c&lt;d&#9;e&#13;\"/>",
+      "<!DOCTYPE Env [<!ENTITY u \"urn:from:entity\">]><Env><Document xmlns=\"&u;\"/></Env>",
+      "<Env xmlns=\"urn:e\" xmlns:h=\"urn:h\"><h:AppHdr/><Document h:x=\"1\"><A xmlns=\"\"/>"
+      "</Document></Env>",
+      "<R><X><Document xmlns=\"a:1.2\"/></X><Document xmlns=\"b:3.4\"/></R>",
+      "<Document xmlns:\xC3\x80=\"a:1\" xmlns:\xC3\xA9=\"b:2\" xmlns:Z=\"c:3\"/>",
+      "<a>text<!--comment--><?pi data?><![CDATA[x]]></a>",
+  };
+  // Every node of each text, none, and the document node.
+  for (const std::string& text : texts) {
+    const XmlDocument document = xml_.parse(text);
+    std::vector<std::optional<XmlNode>> nodes = {std::nullopt};
+    for (const char* expression : {"/", "//*", "//@*", "//text()", "//comment()",
+                                   "//processing-instruction()", "//namespace::*"}) {
+      for (auto& node : xml_.evaluateXpathExpressionAsNodelist(document, expression)) {
+        nodes.emplace_back(std::move(node));
+      }
+    }
+    for (const auto& node : nodes) {
+      const SchemaOutcome direct =
+          schemaOutcome(err_, [&] { return xml_.extractWrittenSchema(node); });
+      const SchemaOutcome written =
+          schemaOutcome(err_, [&] { return xml_.extractSchema(xml_.nodeToString(node)); });
+      EXPECT_EQ(direct, written) << text << " at " << (node ? node->name() : "no node");
+    }
+  }
+  EXPECT_EQ(out_.str(), "");
 }
 
 // --- nodeToString -------------------------------------------------------------------------

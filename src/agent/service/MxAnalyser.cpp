@@ -67,14 +67,17 @@ void MxAnalyser::analyse(const std::string& xml) {
   MxConfig& mxConfig = required(mxConfig_);
   TolvaClient& tolvaClient = required(tolvaClient_);
 
+  // One parse serves the whole screening; a text that is not well-formed fails here, first.
+  const XmlDocument message = mxUtil.parse(xml);
   // Only a text from which a type can be read goes on; the type itself is not needed.
-  mxUtil.parseMxType(xml);
-  const std::string msgId = mxUtil.parseMsgId(xml);
+  mxUtil.parseMxType(message);
+  const std::string msgId = mxUtil.parseMsgId(message);
   bool detected = false;
 
   for (const auto& [fieldList, expressions] : mxConfig.getList()) {
     for (const std::string& expression : expressions) {
-      const std::vector<std::optional<std::string>> values = mxUtil.parseValues(xml, expression);
+      const std::vector<std::optional<std::string>> values =
+          mxUtil.parseValues(message, expression);
       SanctionsQueryRequest request;
       request.setSearchParam(fieldList);
       for (const std::optional<std::string>& value : values) {

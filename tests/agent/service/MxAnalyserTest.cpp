@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <libxml/xmlmemory.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "agent/client/TolvaClient.h"
@@ -63,11 +69,12 @@ class MxAnalyserTest : public ::testing::Test {
     return result;
   }
 
-  std::string analyseFailing(const std::string& xml) {
+  // The failure's text, kind and message.
+  std::string analyseFailure(const std::string& xml) {
     try {
       analyser_.analyse(xml);
     } catch (const Failure& f) {
-      return f.kind();
+      return f.toString();
     }
     return "no failure";
   }
@@ -167,7 +174,7 @@ TEST_F(MxAnalyserTest, FailedThirdCallKeepsTwoLinesAndGivesNoVerdict) {
   server_.enqueue(hits(5));
   server_.enqueue(rawReply(500, "Internal Server Error",
                            {{"Content-Type", "text/plain"}, {"Content-Length", "4"}}, "down"));
-  EXPECT_NE(analyseFailing(kMessage), "no failure");
+  EXPECT_NE(analyseFailure(kMessage), "no failure");
   EXPECT_EQ(out_.str(), line("MSG-1", "wholename", "Alice", "0") +
                             line("MSG-1", "wholename", "Bob", "5"));
   EXPECT_EQ(server_.requests().size(), 3u);
@@ -214,6 +221,131 @@ TEST_F(MxAnalyserTest, InvalidExpressionAfterScreenedValuesGivesNoVerdict) {
   EXPECT_THROW(analyser_.analyse(kMessage), XPathFailure);
   EXPECT_EQ(out_.str(), line("MSG-1", "wholename", "Alice", "0") +
                             line("MSG-1", "wholename", "Bob", "0"));
+}
+
+TEST_F(MxAnalyserTest, WrongTypeFailsBeforeTheIdentification) {
+  // Neither a type nor an identification: the type's failure comes first.
+  EXPECT_EQ(analyseFailure("<Document xmlns=\"urn:pacs\"><FIToFICstmrCdtTrf><GrpHdr/>"
+                           "</FIToFICstmrCdtTrf></Document>"),
+            "ArrayIndexOutOfBoundsException: Index 1 out of bounds for length 1");
+  EXPECT_EQ(analyseFailure("<Env><Doc/></Env><!-- -->x"),
+            "SAXParseException: Content is not allowed in trailing section.");
+  EXPECT_EQ(err_.str(), "[Fatal Error] :1:26: Content is not allowed in trailing section.\n");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(MxAnalyserTest, AFailingExpressionFailsAtItsFirstUseForEveryMessage) {
+  // One that does not compile, one that compiles and selects no nodes.
+  for (const std::string& failing : {std::string("//Nm["), std::string("count(//Nm)")}) {
+    useLists({{"wholename", {"//Dbtr/Nm", failing, "//Cdtr/Nm"}}});
+    std::string failure;
+    for (int round = 0; round < 3; ++round) {
+      out_.str("");
+      server_.enqueue(hits(0));
+      const std::string text = analyseFailure(kMessage);
+      EXPECT_EQ(text.rfind("XPathExpressionException: ", 0), 0u) << text;
+      EXPECT_NE(text.find(failing), std::string::npos) << text;
+      if (round == 0) failure = text;
+      EXPECT_EQ(text, failure) << failing << ", message " << round;
+      EXPECT_EQ(out_.str(), line("MSG-1", "wholename", "Alice", "0"));
+    }
+  }
+  EXPECT_EQ(server_.requests().size(), 6u);
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(MxAnalyserTest, ManyMessagesInARowEachGiveTheirOwnValuesInOrder) {
+  std::vector<std::string> expectedBodies;
+  for (int i = 0; i < 25; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string text =
+        message("MSG-" + n, "<Dbtr><Nm>Debtor " + n + "</Nm></Dbtr>" + std::string(i, ' ') +
+                                "<Cdtr><Nm>Creditor " + n + "</Nm><PstlAdr><Ctry>C" + n +
+                                "</Ctry></PstlAdr></Cdtr>");
+    server_.enqueue(hits(0));
+    server_.enqueue(hits(i % 2));
+    server_.enqueue(hits(0));
+    out_.str("");
+    analyser_.analyse(text);
+    const std::string hitCount = std::to_string(i % 2);
+    EXPECT_EQ(out_.str(), line("MSG-" + n, "wholename", "Debtor " + n, "0") +
+                              line("MSG-" + n, "wholename", "Creditor " + n, hitCount) +
+                              line("MSG-" + n, "countryCode", "C" + n, "0") +
+                              (i % 2 ? kWarning : kAllClear));
+    expectedBodies.push_back(R"({"searchParam":"wholename","searchValue":"Debtor )" + n + "\"}");
+    expectedBodies.push_back(R"({"searchParam":"wholename","searchValue":"Creditor )" + n + "\"}");
+    expectedBodies.push_back(R"({"searchParam":"countryCode","searchValue":"C)" + n + "\"}");
+  }
+  EXPECT_EQ(bodies(), expectedBodies);
+}
+
+// Counts the bytes libxml2 holds while it lives; libxml2's own allocator is put back after.
+class LibxmlBytes {
+ public:
+  LibxmlBytes() {
+    xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+    live_ = 0;
+    xmlMemSetup(countedFree, countedMalloc, countedRealloc, countedStrdup);
+  }
+  ~LibxmlBytes() { xmlMemSetup(free_, malloc_, realloc_, strdup_); }
+  LibxmlBytes(const LibxmlBytes&) = delete;
+  LibxmlBytes& operator=(const LibxmlBytes&) = delete;
+
+  // Bytes allocated since the start less bytes freed (blocks from before count when freed).
+  long long live() const { return live_; }
+
+ private:
+  static void* countedMalloc(size_t size) {
+    void* p = std::malloc(size);
+    if (p) live_ += static_cast<long long>(malloc_usable_size(p));
+    return p;
+  }
+  static void* countedRealloc(void* p, size_t size) {
+    const long long before = p ? static_cast<long long>(malloc_usable_size(p)) : 0;
+    void* q = std::realloc(p, size);
+    if (q) live_ += static_cast<long long>(malloc_usable_size(q)) - before;
+    return q;
+  }
+  static void countedFree(void* p) {
+    if (p) live_ -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+  }
+  static char* countedStrdup(const char* s) {
+    const std::size_t size = std::strlen(s) + 1;
+    auto* p = static_cast<char*>(countedMalloc(size));
+    if (p) std::memcpy(p, s, size);
+    return p;
+  }
+
+  static inline long long live_ = 0;
+  xmlFreeFunc free_;
+  xmlMallocFunc malloc_;
+  xmlReallocFunc realloc_;
+  xmlStrdupFunc strdup_;
+};
+
+TEST_F(MxAnalyserTest, HoldsOneMessageDocumentAtATime) {
+  // Expressions that select nothing: no service call, only the XML work.
+  useLists({{"wholename", {"//*/Absent", "//Dbtr/Absent"}}, {"countryCode", {"//*/None"}}});
+  std::string parties;
+  for (int i = 0; i < 40; ++i) {
+    parties += "<Cdtr><Nm>Creditor " + std::to_string(i) + "</Nm></Cdtr>";
+  }
+  const std::string text = message("MSG-1", parties);
+  LibxmlBytes bytes;
+  analyser_.analyse(text);
+  analyser_.analyse(text);
+  const long long settled = bytes.live();
+  for (int i = 0; i < 30; ++i) analyser_.analyse(text);
+  const long long oneDocument = [&] {
+    const long long before = bytes.live();
+    const XmlDocument held = mx_.parse(text);
+    return bytes.live() - before;
+  }();
+  ASSERT_GT(oneDocument, 0);
+  EXPECT_LT(bytes.live() - settled, oneDocument) << "after 30 more messages";
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST_F(MxAnalyserTest, IdentificationIsShownExactlyAsRead) {
