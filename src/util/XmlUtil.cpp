@@ -13,6 +13,8 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/console/TerminalText.h"
+
 namespace tolva {
 
 namespace {
@@ -616,8 +618,9 @@ XmlUtil& XmlUtil::operator=(XmlUtil&&) noexcept = default;
 
 void XmlUtil::failParse(const std::string& text, const std::string& message, std::size_t offset) {
   auto [line, column] = positionOf(text, offset);
+  // The parser's messages may quote the text; it is shown like any other text from outside.
   console_->errPrintln("[Fatal Error] :" + std::to_string(line) + ":" + std::to_string(column) +
-                       ": " + message);
+                       ": " + terminalText(message));
   throw XmlParseFailure(message, line, column);
 }
 
