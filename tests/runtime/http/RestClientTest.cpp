@@ -759,7 +759,7 @@ TEST_P(HugeAnswerTest, StopsReadingAtTheLimit) {
   const std::string piece(1 << 20, ' ');
   auto left = std::make_shared<std::size_t>(kMaxAnswerBodyBytes + 1);
   TestServer::Reply reply(c.head);
-  reply.more = [&piece, left, chunked = c.chunked](std::string& next) {
+  reply.more = [piece, left, chunked = c.chunked](std::string& next) {
     if (chunked) {
       next = "100000\r\n" + piece + "\r\n";
       return true;
