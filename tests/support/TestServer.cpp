@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <sstream>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -169,7 +173,11 @@ struct TestServer::State {
   std::deque<Reply> queue;
   Handler handler;
   std::vector<std::string> requests;
+  std::vector<int> reads;
   int accepted = 0;
+  int closed = 0;
+  std::size_t sent = 0;
+  std::condition_variable closedChanged;
   std::vector<int> connectionFds;
   std::vector<std::thread> connections;
   std::thread acceptor;
@@ -213,11 +221,12 @@ struct TestServer::State {
     }
   }
 
-  Reply replyFor(const std::string& raw) {
+  Reply replyFor(const std::string& raw, int readCount) {
     Handler h;
     {
       std::lock_guard<std::mutex> lock(mutex);
       requests.push_back(raw);
+      reads.push_back(readCount);
       if (!queue.empty()) {
         Reply r = std::move(queue.front());
         queue.pop_front();
@@ -238,6 +247,7 @@ struct TestServer::State {
         ERR_clear_error();
         SSL_free(ssl);
         ::shutdown(fd, SHUT_RDWR);
+        markClosed();
         return;
       }
     }
@@ -252,9 +262,23 @@ struct TestServer::State {
                     : static_cast<int>(::send(fd, bytes.data() + done, static_cast<std::size_t>(chunk), MSG_NOSIGNAL));
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
+        std::lock_guard<std::mutex> lock(mutex);
+        sent += static_cast<std::size_t>(n);
       }
       return true;
     };
+    auto sendReply = [&](const Reply& reply) {
+      if (!reply.raw.empty() && !sendAll(reply.raw)) return false;
+      std::string next;
+      while (reply.more) {
+        next.clear();
+        bool last = !reply.more(next);
+        if (!next.empty() && !sendAll(next)) return false;
+        if (last) break;
+      }
+      return true;
+    };
+    bool reset = false;
 
     std::string buffer;
     char chunk[16384];
@@ -262,6 +286,7 @@ struct TestServer::State {
     while (open && !stopping) {
       std::size_t length = 0;
       std::optional<CapturedRequest> req;
+      int readCount = 0;
       try {
         while (!(req = parseFirst(buffer, length))) {
           int n = receive(chunk, sizeof chunk);
@@ -269,6 +294,7 @@ struct TestServer::State {
             open = false;
             break;
           }
+          ++readCount;
           buffer.append(chunk, static_cast<std::size_t>(n));
         }
       } catch (const std::runtime_error&) {
@@ -277,9 +303,29 @@ struct TestServer::State {
       if (!req) break;
       std::string raw = buffer.substr(0, length);
       buffer.erase(0, length);
-      Reply reply = replyFor(raw);
-      if (!reply.raw.empty() && !sendAll(reply.raw)) break;
+      Reply reply = replyFor(raw, readCount);
+      if (!sendReply(reply)) break;
+      if (reply.reset) {
+        reset = true;
+        break;
+      }
       if (reply.close || saysClose(reply.raw)) break;
+    }
+    if (reset) {
+      linger abort{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      if (ssl) SSL_free(ssl);
+      ERR_clear_error();
+      {
+        // Closing the descriptor is what sends the reset; stop() must not close it again.
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int& kept : connectionFds) {
+          if (kept == fd) kept = -1;
+        }
+        ::close(fd);
+      }
+      markClosed();
+      return;
     }
     if (ssl) {
       SSL_shutdown(ssl);
@@ -287,6 +333,13 @@ struct TestServer::State {
       ERR_clear_error();
     }
     ::shutdown(fd, SHUT_RDWR);
+    markClosed();
+  }
+
+  void markClosed() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++closed;
+    closedChanged.notify_all();
   }
 
   void stop() {
@@ -299,11 +352,15 @@ struct TestServer::State {
     std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      for (int fd : connectionFds) ::shutdown(fd, SHUT_RDWR);
+      for (int fd : connectionFds) {
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+      }
       threads.swap(connections);
     }
     for (auto& t : threads) t.join();
-    for (int fd : connectionFds) ::close(fd);
+    for (int fd : connectionFds) {
+      if (fd >= 0) ::close(fd);
+    }
     if (listenFd >= 0) ::close(listenFd);
     if (wakeFd >= 0) ::close(wakeFd);
     if (tls) SSL_CTX_free(tls);
@@ -334,8 +391,15 @@ std::string TestServer::baseUrl() const {
 }
 
 void TestServer::enqueue(std::string raw, bool close) {
+  Reply reply;
+  reply.raw = std::move(raw);
+  reply.close = close;
+  enqueue(std::move(reply));
+}
+
+void TestServer::enqueue(Reply reply) {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->queue.push_back({std::move(raw), close});
+  state_->queue.push_back(std::move(reply));
 }
 
 void TestServer::setHandler(Handler handler) {
@@ -348,9 +412,36 @@ std::vector<std::string> TestServer::requests() const {
   return state_->requests;
 }
 
+std::vector<int> TestServer::requestReads() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->reads;
+}
+
 int TestServer::acceptedConnections() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->accepted;
+}
+
+int TestServer::closedConnections() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->closed;
+}
+
+bool TestServer::waitForClosedConnections(int count) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->closedChanged.wait_for(lock, std::chrono::seconds(10), [&] { return state_->closed >= count; });
+}
+
+std::size_t TestServer::bytesSent() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->sent;
+}
+
+std::string testCaBundle() {
+  std::ifstream in(testCaDir() + "/ca.pem", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace tolva::test

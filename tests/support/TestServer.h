@@ -25,8 +25,17 @@ class TestServer {
   // connection is closed when `close` is set or the reply's headers say "Connection: close". An empty `raw` with `close` closes the
   // connection without answering.
   struct Reply {
+    Reply() = default;
+    Reply(std::string rawBytes, bool closeAfter = false) : raw(std::move(rawBytes)), close(closeAfter) {}
+
     std::string raw;
     bool close = false;
+    // Further bytes after `raw`: called again and again, it appends the next piece to its
+    // argument and returns false when there is no more. Writing also ends when the client
+    // stops reading and closes.
+    std::function<bool(std::string& next)> more;
+    // Ends the connection with a reset (no TLS close, no orderly FIN) after the answer.
+    bool reset = false;
   };
   // Makes the reply to one request from its raw bytes.
   using Handler = std::function<Reply(const std::string& rawRequest)>;
@@ -48,12 +57,21 @@ class TestServer {
   // Queues a reply; requests take queued replies in order. When the queue is empty the
   // handler answers, and without one a "500 No Reply Scripted" reply.
   void enqueue(std::string raw, bool close = false);
+  void enqueue(Reply reply);
   void setHandler(Handler handler);
 
   // The raw bytes of every complete request received so far, in order.
   std::vector<std::string> requests() const;
+  // How many reads each request's bytes took, in order (with TLS, a read takes one record).
+  std::vector<int> requestReads() const;
   // How many connections were accepted so far (TLS ones before their handshake).
   int acceptedConnections() const;
+  // How many connections the server has closed or seen closed so far.
+  int closedConnections() const;
+  // Waits until `count` connections are closed; false if that has not happened in 10 s.
+  bool waitForClosedConnections(int count) const;
+  // The bytes of all answers written so far.
+  std::size_t bytesSent() const;
 
  private:
   struct State;
@@ -88,5 +106,8 @@ CapturedRequest parseRequest(const std::string& raw);
 // The test certificates' directory: the CA (ca.pem), the trusted server pair (server.pem,
 // server.key) and an unrelated self-signed pair (untrusted.pem, untrusted.key).
 std::string testCaDir();
+
+// The content of the test CA certificate (ca.pem), as a client's trusted bundle.
+std::string testCaBundle();
 
 }  // namespace tolva::test

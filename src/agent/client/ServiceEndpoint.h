@@ -8,7 +8,8 @@ namespace tolva {
 // Base address of the screening service: "https" and a host (a test build may add a port).
 const char* builtInServiceUrl();
 
-// PEM bundle to trust instead of the platform's store; empty for the platform's store.
-const char* builtInServiceCaFile();
+// PEM certificates to trust instead of the platform's store, compiled into the program
+// (it reads no file for them at run time); empty for the platform's store.
+const char* builtInServiceCa();
 
 }  // namespace tolva

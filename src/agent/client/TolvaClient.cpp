@@ -22,8 +22,8 @@ http::RestClient buildFor(http::RestClient::Builder& builder, const std::string&
 }
 
 http::RestClient::Builder withBuiltInCa(http::RestClient::Builder builder) {
-  std::string caFile = builtInServiceCaFile();
-  if (!caFile.empty()) builder.caFile(caFile);
+  std::string ca = builtInServiceCa();
+  if (!ca.empty()) builder.caBundle(std::move(ca));
   return builder;
 }
 

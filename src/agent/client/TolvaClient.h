@@ -14,12 +14,12 @@ namespace tolva {
 // failure reaches the caller unchanged; nothing retries.
 class TolvaClient {
  public:
-  // A client for the built-in service address (and the built-in CA file, where the build
+  // A client for the built-in service address (and the built-in CA bundle, where the build
   // sets one). Sets the builder's base address and builds the HTTP client once.
   explicit TolvaClient(http::RestClient::Builder restClientBuilder);
 
   // A client for another base address, such as a loopback test service; the builder's own
-  // CA file (if any) is used as it stands.
+  // CA bundle (if any) is used as it stands.
   TolvaClient(http::RestClient::Builder restClientBuilder, std::string baseUrl);
 
   // Sets the service's API key (the injection step calls this once, at start-up).

@@ -24,7 +24,8 @@ struct ContentType {
 
 ContentType contentTypeOf(const RawResponse& r) {
   std::optional<std::string> header = r.headers.first("Content-Type");
-  if (!header) return {MediaType::octetStream().toString(), "", false};
+  // An empty value names no content type, as if the header were missing.
+  if (!header || trimBlanks(*header).empty()) return {MediaType::octetStream().toString(), "", false};
   std::optional<MediaType> type = MediaType::parse(*header);
   // A value that is no media type cannot name JSON; it is shown as it came.
   if (!type) return {toLowerAscii(trimBlanks(*header)), "", false};
@@ -66,13 +67,13 @@ RestClient::Builder& RestClient::Builder::baseUrl(std::string url) {
   return *this;
 }
 
-RestClient::Builder& RestClient::Builder::caFile(std::string path) {
-  caFile_ = std::move(path);
+RestClient::Builder& RestClient::Builder::caBundle(std::string pem) {
+  caBundle_ = std::move(pem);
   return *this;
 }
 
 RestClient RestClient::Builder::build() const {
-  return RestClient(baseUrl_, std::make_unique<CurlTransport>(caFile_));
+  return RestClient(baseUrl_, std::make_unique<CurlTransport>(caBundle_));
 }
 
 RestClient::RestClient(std::string baseUrl, std::unique_ptr<CurlTransport> transport)

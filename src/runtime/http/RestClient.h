@@ -23,16 +23,16 @@ class RestClient {
    public:
     // The address every request's path is appended to, e.g. "https://host".
     Builder& baseUrl(std::string url);
-    // A PEM bundle to trust instead of the platform's trust store.
-    Builder& caFile(std::string path);
+    // PEM certificates (the text, not a path) to trust instead of the platform's trust store.
+    Builder& caBundle(std::string pem);
     const std::string& baseUrl() const { return baseUrl_; }
-    const std::string& caFile() const { return caFile_; }
+    const std::string& caBundle() const { return caBundle_; }
     // A new client with these settings.
     RestClient build() const;
 
    private:
     std::string baseUrl_;
-    std::string caFile_;
+    std::string caBundle_;
   };
 
   // Reads a JSON body in the character set its content type names (lower case; empty when

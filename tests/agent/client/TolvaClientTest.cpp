@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeakCase{"UntrustedCertificate",
                  [] {
                    TestServer server(test::testCaDir() + "/untrusted.pem", test::testCaDir() + "/untrusted.key");
-                   return callWith(server.baseUrl(), kKey, RestClient::Builder().caFile(test::testCaDir() + "/ca.pem"));
+                   return callWith(server.baseUrl(), kKey, RestClient::Builder().caBundle(test::testCaBundle()));
                  }},
         LeakCase{"Unauthorized", [] { return answeredWith(rawReply(401, "Unauthorized", {{"Content-Length", "0"}}, "")); }},
         LeakCase{"ClientErrorEcho", [] { return answeredWith(echo(403, "text/plain")); }},
@@ -315,7 +315,7 @@ TEST(TolvaClientTlsTest, TalksToATrustedServiceOverTls) {
   TestServer server(test::testCaDir() + "/server.pem", test::testCaDir() + "/server.key");
   server.enqueue(jsonReply(R"({"hitCount":5})"));
   server.enqueue(jsonReply(R"({"hitCount":6})"));
-  TolvaClient client(RestClient::Builder().caFile(test::testCaDir() + "/ca.pem"), server.baseUrl());
+  TolvaClient client(RestClient::Builder().caBundle(test::testCaBundle()), server.baseUrl());
   client.setApiKey(kKey);
   EXPECT_EQ(client.sanctionsQuery(requestFor("p", "v"))->getHitCount(), 5);
   EXPECT_EQ(client.sanctionsQuery(requestFor("p", "v"))->getHitCount(), 6);

@@ -13,8 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "runtime/http/CurlTransport.h"
 #include "runtime/http/RestClientException.h"
 #include "support/TestServer.h"
 
@@ -215,6 +219,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Could not extract response: no suitable HttpMessageConverter found for response type "
                    "[class tolva.dto.SanctionsQueryResponse] and content type [text/plain;Charset=ISO-8859-1]"},
         AnswerCase{"NoContentType", rawReply(200, "OK", {{"Content-Length", "2"}}, "{}"),
+                   AnswerCase::kFailure, "", "", "UnknownContentTypeException",
+                   "Could not extract response: no suitable HttpMessageConverter found for response type "
+                   "[class tolva.dto.SanctionsQueryResponse] and content type [application/octet-stream]"},
+        AnswerCase{"EmptyContentType", rawReply(200, "OK", {{"Content-Type", ""}, {"Content-Length", "2"}}, "{}"),
+                   AnswerCase::kFailure, "", "", "UnknownContentTypeException",
+                   "Could not extract response: no suitable HttpMessageConverter found for response type "
+                   "[class tolva.dto.SanctionsQueryResponse] and content type [application/octet-stream]"},
+        AnswerCase{"BlankContentType", rawReply(200, "OK", {{"Content-Type", " \t "}, {"Content-Length", "2"}}, "{}"),
                    AnswerCase::kFailure, "", "", "UnknownContentTypeException",
                    "Could not extract response: no suitable HttpMessageConverter found for response type "
                    "[class tolva.dto.SanctionsQueryResponse] and content type [application/octet-stream]"},
@@ -492,7 +504,7 @@ class RestClientTlsTest : public ::testing::Test {
 TEST_F(RestClientTlsTest, TrustsTheServiceThroughTheGivenCaAndReusesTheConnection) {
   TestServer server(ca("server.pem"), ca("server.key"));
   for (int i = 0; i < 3; ++i) server.enqueue(jsonReply("{}"));
-  RestClient c = RestClient::Builder().baseUrl(server.baseUrl()).caFile(ca("ca.pem")).build();
+  RestClient c = RestClient::Builder().baseUrl(server.baseUrl()).caBundle(test::testCaBundle()).build();
   for (int i = 0; i < 3; ++i) {
     Outcome outcome;
     EXPECT_TRUE(c.postForJson("sanctions/query", requestHeaders(), "{}", kType, recorder(outcome)));
@@ -504,7 +516,7 @@ TEST_F(RestClientTlsTest, TrustsTheServiceThroughTheGivenCaAndReusesTheConnectio
 
 TEST_F(RestClientTlsTest, RejectsAnUntrustedCertificate) {
   TestServer server(ca("untrusted.pem"), ca("untrusted.key"));
-  RestClient c = RestClient::Builder().baseUrl(server.baseUrl()).caFile(ca("ca.pem")).build();
+  RestClient c = RestClient::Builder().baseUrl(server.baseUrl()).caBundle(test::testCaBundle()).build();
   std::string report = resourceAccessFailure(c);
   EXPECT_EQ(report.rfind("ResourceAccessException: I/O error on POST request for \"" + server.baseUrl() +
                              "/sanctions/query\": ",
@@ -565,7 +577,7 @@ TEST_F(RestClientTlsTest, RejectsATrustedCertificateForAnotherHostName) {
   ASSERT_TRUE(makeCertificateFor("other-host.invalid", dir));
   {
     TestServer server(dir + "/other.pem", dir + "/other.key");
-    RestClient c = RestClient::Builder().baseUrl(server.baseUrl()).caFile(ca("ca.pem")).build();
+    RestClient c = RestClient::Builder().baseUrl(server.baseUrl()).caBundle(test::testCaBundle()).build();
     std::string report = resourceAccessFailure(c);
     EXPECT_NE(report.find("\nCaused by: SSLHandshakeException: "), std::string::npos) << report;
     EXPECT_TRUE(server.requests().empty());
@@ -614,6 +626,189 @@ TEST_F(RestClientTest, NeverShowsTheCredentialsAnAnswerRepeats) {
             "and content type [application/json]\n"
             "Caused by: HttpMessageNotReadableException: JSON parse error: Unrecognized token 'key [redacted]'\n");
 }
+
+}  // namespace
+}  // namespace tolva::http
+
+namespace tolva::http {
+namespace {
+
+std::string tlsFile(const char* name) { return test::testCaDir() + "/" + name; }
+
+// A client of a scripted TLS service, and the failure report of a call that must fail.
+class RestClientConnectionTest : public ::testing::Test {
+ protected:
+  RestClient client() { return RestClient::Builder().baseUrl(server.baseUrl()).caBundle(test::testCaBundle()).build(); }
+
+  static std::string failureOf(RestClient& c) {
+    Outcome outcome;
+    try {
+      c.postForJson("sanctions/query", requestHeaders(), R"({"searchParam":"p","searchValue":"v"})", kType,
+                    recorder(outcome));
+    } catch (const RestClientException&) {
+      return describeFailure(std::current_exception());
+    }
+    return "no failure";
+  }
+
+  TestServer server{tlsFile("server.pem"), tlsFile("server.key")};
+};
+
+TEST_F(RestClientConnectionTest, SendsEachRequestInOneWriteWithTheHeadersInOrder) {
+  server.enqueue(jsonReply("{}"));
+  server.enqueue(jsonReply("{}"));
+  RestClient c = client();
+  const std::string body = R"({"searchParam":"wholename","searchValue":"Jane Doe"})";
+  for (int i = 0; i < 2; ++i) {
+    Outcome outcome;
+    EXPECT_TRUE(c.postForJson("sanctions/query", requestHeaders(), body, kType, recorder(outcome)));
+  }
+  EXPECT_EQ(server.requestReads(), (std::vector<int>{1, 1}));  // one TLS record each
+  for (const std::string& raw : server.requests()) {
+    CapturedRequest req = parseRequest(raw);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : req.headers) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Host", "User-Agent", "Content-Type", "Authorization", "Accept",
+                                               "Connection", "Transfer-Encoding"}));
+    EXPECT_TRUE(req.chunked);
+    EXPECT_EQ(req.chunkSizes, (std::vector<std::size_t>{body.size()}));
+    EXPECT_EQ(req.body, body);
+  }
+  EXPECT_EQ(server.acceptedConnections(), 1);
+}
+
+TEST_F(RestClientConnectionTest, ReplacesAConnectionTheServiceClosedWhileIdle) {
+  server.enqueue(jsonReply(R"({"hitCount":1})"), /*close=*/true);  // kept by the answer, then closed
+  server.enqueue(jsonReply(R"({"hitCount":2})"));
+  RestClient c = client();
+  Outcome first;
+  EXPECT_TRUE(c.postForJson("sanctions/query", requestHeaders(), "{}", kType, recorder(first)));
+  ASSERT_TRUE(server.waitForClosedConnections(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the close has long arrived
+
+  Outcome second;
+  EXPECT_TRUE(c.postForJson("sanctions/query", requestHeaders(), "{}", kType, recorder(second)));
+  EXPECT_EQ(second.body, R"({"hitCount":2})");
+  EXPECT_EQ(server.acceptedConnections(), 2);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A service that takes the request and then ends the connection without an answer, on a
+// fresh connection or on a kept one.
+struct DropCase {
+  const char* name;
+  bool onKeptConnection;
+  bool reset;  // a reset rather than an orderly close
+};
+
+void PrintTo(const DropCase& c, std::ostream* out) { *out << c.name; }
+
+class RequestOnceTest : public RestClientConnectionTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(RequestOnceTest, TheServiceGetsTheRequestOnceAndTheCallFails) {
+  const DropCase& c = GetParam();
+  if (c.onKeptConnection) server.enqueue(jsonReply("{}"));
+  TestServer::Reply drop;
+  drop.close = true;
+  drop.reset = c.reset;
+  server.enqueue(drop);
+  server.enqueue(jsonReply(R"({"hitCount":3})"));
+  RestClient rc = client();
+  if (c.onKeptConnection) {
+    Outcome outcome;
+    ASSERT_TRUE(rc.postForJson("sanctions/query", requestHeaders(), "{}", kType, recorder(outcome)));
+  }
+  std::string report = failureOf(rc);
+  const std::string extraction = "RestClientException: Error while extracting response for type "
+                                 "[tolva.dto.SanctionsQueryResponse] and content type [application/octet-stream]\n"
+                                 "Caused by: IOException: ";
+  EXPECT_EQ(report.rfind(extraction, 0), 0u) << report;
+  EXPECT_EQ(server.requests().size(), c.onKeptConnection ? 2u : 1u);
+
+  Outcome after;  // the client is as usable as before
+  EXPECT_TRUE(rc.postForJson("sanctions/query", requestHeaders(), "{}", kType, recorder(after)));
+  EXPECT_EQ(after.body, R"({"hitCount":3})");
+  EXPECT_EQ(server.requests().size(), c.onKeptConnection ? 3u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, RequestOnceTest,
+                         ::testing::Values(DropCase{"CloseOnFreshConnection", false, false},
+                                           DropCase{"CloseOnKeptConnection", true, false},
+                                           DropCase{"ResetOnFreshConnection", false, true},
+                                           DropCase{"ResetOnKeptConnection", true, true}),
+                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
+// An answer whose body does not end within the limit: its head, and the body bytes that
+// follow it piece by piece.
+struct HugeAnswerCase {
+  const char* name;
+  std::string head;
+  bool chunked;       // endless chunks; otherwise a body of the limit and one byte more
+  const char* start;  // how the failure report begins
+};
+
+void PrintTo(const HugeAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class HugeAnswerTest : public ::testing::TestWithParam<HugeAnswerCase> {
+ protected:
+  TestServer server;
+};
+
+TEST_P(HugeAnswerTest, StopsReadingAtTheLimit) {
+  const HugeAnswerCase& c = GetParam();
+  const std::string piece(1 << 20, ' ');
+  auto left = std::make_shared<std::size_t>(kMaxAnswerBodyBytes + 1);
+  TestServer::Reply reply(c.head);
+  reply.more = [piece, left, chunked = c.chunked](std::string& next) {
+    if (chunked) {
+      next = "100000\r\n" + piece + "\r\n";
+      return true;
+    }
+    std::size_t n = std::min(*left, piece.size());
+    next.assign(piece, 0, n);
+    *left -= n;
+    return *left > 0;
+  };
+  server.enqueue(reply);
+  RestClient rc = RestClient::Builder().baseUrl(server.baseUrl()).build();
+  std::string report;
+  try {
+    Outcome outcome;
+    rc.postForJson("sanctions/query", requestHeaders(), "{}", kType, recorder(outcome));
+  } catch (const RestClientException&) {
+    report = describeFailure(std::current_exception());
+  }
+  EXPECT_EQ(report.rfind(c.start, 0), 0u) << report;
+  if (std::string(c.start).rfind("RestClientException", 0) == 0) {
+    EXPECT_NE(report.find("Caused by: IOException: Answer too large: more than " +
+                          std::to_string(kMaxAnswerBodyBytes) + " body bytes"),
+              std::string::npos)
+        << report;
+  }
+  // The client hung up near the limit: what the server got out is the limit plus what the
+  // sockets between them hold.
+  ASSERT_TRUE(server.waitForClosedConnections(1));
+  EXPECT_LT(server.bytesSent(), kMaxAnswerBodyBytes + (std::size_t{32} << 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HugeAnswerTest,
+    ::testing::Values(
+        HugeAnswerCase{"LongerThanTheLimit",
+                       rawReply(200, "OK", {{"Content-Type", "application/json"},
+                                            {"Content-Length", std::to_string(kMaxAnswerBodyBytes + 1)}}, ""),
+                       false,
+                       "RestClientException: Error while extracting response for type "
+                       "[tolva.dto.SanctionsQueryResponse] and content type [application/json]\n"},
+        HugeAnswerCase{"EndlessChunks",
+                       rawReply(200, "OK", {{"Content-Type", "application/json"}, {"Transfer-Encoding", "chunked"}}, ""),
+                       true,
+                       "RestClientException: Error while extracting response for type "
+                       "[tolva.dto.SanctionsQueryResponse] and content type [application/json]\n"},
+        HugeAnswerCase{"EndlessErrorBody",
+                       rawReply(500, "Internal Server Error", {{"Transfer-Encoding", "chunked"}}, ""), true,
+                       "HttpServerErrorException.InternalServerError: 500 Internal Server Error: [no body]\n"}),
+    [](const ::testing::TestParamInfo<HugeAnswerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolva::http

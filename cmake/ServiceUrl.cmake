@@ -1,0 +1,25 @@
+# The built-in service address must be "https://" and a host, optionally a port and a path:
+# anything else would send the API key unencrypted or to another host than it names.
+function(tolva_check_service_url url)
+  set(label "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?")
+  set(host "(${label}(\\.${label})*|\\[[0-9A-Fa-f:.]+\\])")
+  set(ok FALSE)
+  if(url MATCHES "^https://([^/]*)(.*)$")
+    set(authority "${CMAKE_MATCH_1}")
+    set(path "${CMAKE_MATCH_2}")
+    if(authority MATCHES "^${host}(:[0-9]+)?$" AND path MATCHES "^(/[A-Za-z0-9._~%/!$&'()*+,=:-]*)?$")
+      set(ok TRUE)
+      if(authority MATCHES ":([0-9]+)$")
+        set(port "${CMAKE_MATCH_1}")
+        if(port LESS 1 OR port GREATER 65535)
+          set(ok FALSE)
+        endif()
+      endif()
+    endif()
+  endif()
+  if(NOT ok)
+    message(FATAL_ERROR "TOLVA_SERVICE_URL \"${url}\" is refused: the service address must be "
+                        "https:// followed by a host, optionally :port (1 to 65535) and a /path, "
+                        "with no blanks and no user name or password.")
+  endif()
+endfunction()
