@@ -251,7 +251,7 @@ CurlTransport::CurlTransport(std::string caBundle) : state_(std::make_unique<Sta
 
 CurlTransport::~CurlTransport() {
   if (state_->curl) curl_easy_cleanup(state_->curl);
-  curl_slist_free_all(state_->headerList);
+  if (state_->headerList) curl_slist_free_all(state_->headerList);
 }
 
 RawResponse CurlTransport::post(const std::string& url, const HttpHeaders& headers,
