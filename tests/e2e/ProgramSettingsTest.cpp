@@ -277,5 +277,40 @@ TEST_F(ProgramSettingsTest, StartUpFailuresEndWithOne) {
   EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
+// Files that once hung the program, ate the machine's memory or overflowed its stack: each is
+// one line naming the file and the reason, before anything runs.
+TEST_F(ProgramSettingsTest, HostileSettingsAreRefusedInOneLine) {
+  tolva::test::TestServer& server = startService();
+  std::string bomb = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+  for (int level = 1; level <= 8; ++level) {
+    const std::string previous = "*a" + std::to_string(level - 1);
+    bomb += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [" + previous;
+    for (int i = 1; i < 10; ++i) bomb += ", " + previous;
+    bomb += "]\n";
+  }
+  const std::string file = (work() / "application.yml").string();
+  struct Case {
+    std::string content;
+    std::map<std::string, std::string> environment;
+    std::string report;
+  };
+  const Case cases[] = {
+      {",", {}, "Cannot read " + file + ": invalid YAML at line 1, column 1: did not find expected node content"},
+      {"a: &a\n  b: *a\n", {}, "Cannot read " + file + ": the alias at line 2 names a node that contains it (a cycle of aliases)"},
+      {bomb, {}, "Cannot read " + file + ": aliases bring in more than 100000 nodes"},
+      {std::string(100000, '['), {}, "Cannot read " + file + ": nesting deeper than 64 levels at line 1"},
+      {"", {{"SPRING_APPLICATION_JSON", "{\"a\":1e999}"}},
+       "Cannot read SPRING_APPLICATION_JSON: invalid JSON at byte 10: a number out of range"},
+  };
+  for (const Case& c : cases) {
+    writeFile(work() / "application.yml", c.content);
+    ProcessResult result = run({"version"}, environment(c.environment));
+    EXPECT_EQ(result.exitStatus, 1) << c.report;
+    EXPECT_EQ(result.out, "") << c.report;
+    EXPECT_EQ(result.err, c.report + "\n");
+  }
+  EXPECT_EQ(server.acceptedConnections(), 0);
+}
+
 }  // namespace
 }  // namespace tolva::e2e
