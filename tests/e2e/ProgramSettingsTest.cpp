@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/ProgramFixture.h"
+#include "support/HostileYaml.h"
 
 namespace tolva::e2e {
 namespace {
@@ -281,13 +282,7 @@ TEST_F(ProgramSettingsTest, StartUpFailuresEndWithOne) {
 // one line naming the file and the reason, before anything runs.
 TEST_F(ProgramSettingsTest, HostileSettingsAreRefusedInOneLine) {
   tolva::test::TestServer& server = startService();
-  std::string bomb = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
-  for (int level = 1; level <= 8; ++level) {
-    const std::string previous = "*a" + std::to_string(level - 1);
-    bomb += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [" + previous;
-    for (int i = 1; i < 10; ++i) bomb += ", " + previous;
-    bomb += "]\n";
-  }
+  const std::string bomb = tolva::test::yamlAliasBomb();
   const std::string file = (work() / "application.yml").string();
   struct Case {
     std::string content;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/settings/SettingsTestSupport.h"
+#include "support/HostileYaml.h"
 
 namespace tolva::settings {
 namespace {
@@ -84,13 +85,7 @@ std::string repeated(const std::string& piece, std::size_t times) {
 
 // Texts that once made the reader loop, exhaust memory or overflow the stack.
 TEST(YamlReaderTest, HostileTextsAreRefusedWithTheirReason) {
-  std::string bomb = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
-  for (int level = 1; level <= 8; ++level) {
-    const std::string previous = "*a" + std::to_string(level - 1);
-    bomb += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [" + previous;
-    for (int i = 1; i < 10; ++i) bomb += ", " + previous;
-    bomb += "]\n";
-  }
+  const std::string bomb = tolva::test::yamlAliasBomb();
   std::string chain = "a0: &a0 [x]\n";
   for (int i = 1; i < 100; ++i) chain += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [*a" + std::to_string(i - 1) + "]\n";
   std::string mergeChain = "m0: &m0 {k0: 1}\n";
