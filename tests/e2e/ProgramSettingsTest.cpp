@@ -292,7 +292,7 @@ TEST_F(ProgramSettingsTest, HostileSettingsAreRefusedInOneLine) {
   const Case cases[] = {
       {",", {}, "Cannot read " + file + ": invalid YAML at line 1, column 1: did not find expected node content"},
       {"a: &a\n  b: *a\n", {}, "Cannot read " + file + ": the alias at line 2 names a node that contains it (a cycle of aliases)"},
-      {bomb, {}, "Cannot read " + file + ": aliases bring in more than 100000 nodes"},
+      {bomb, {}, "Cannot read " + file + ": aliases bring in more than 20000 nodes"},
       {std::string(100000, '['), {}, "Cannot read " + file + ": nesting deeper than 64 levels at line 1"},
       {"", {{"SPRING_APPLICATION_JSON", "{\"a\":1e999}"}},
        "Cannot read SPRING_APPLICATION_JSON: invalid JSON at byte 10: a number out of range"},

@@ -19,7 +19,7 @@ class FlatSettings {
   static constexpr std::size_t kMaxDepth = 64;
   // Keys and values of all settings of one text together, each setting also counted with
   // about what it takes to hold it.
-  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+  static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
   static constexpr std::size_t kSettingCost = 128;
 
   explicit FlatSettings(std::string sourceName) : sourceName_(std::move(sourceName)) {}

@@ -17,10 +17,10 @@ namespace tolva::settings {
 namespace {
 
 // Nodes written in one text: far beyond any configuration, small enough to hold.
-constexpr std::size_t kMaxNodes = 250000;
+constexpr std::size_t kMaxNodes = 100000;
 // Nodes that aliases bring in again while one text is flattened: a few aliases can name
 // each other so that the expansion doubles with every line.
-constexpr std::size_t kMaxAliasNodes = 100000;
+constexpr std::size_t kMaxAliasNodes = 20000;
 
 constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
 

@@ -40,12 +40,12 @@ TEST(FlatSettingsTest, RefusesDeepPathsAndSettingsBeyondTheBudget) {
   FlatSettings big("f");
   const std::string value(1 << 20, 'v');
   std::size_t k = big.enterKey("k", true);
-  for (int n = 0; n < 20; ++n) big.put(value);
+  for (int n = 0; n < 10; ++n) big.put(value);
   big.take();
   EXPECT_EQ(testing::startupFailureMessage([&] {
-              for (int n = 0; n < 20; ++n) big.put(value);
+              for (int n = 0; n < 10; ++n) big.put(value);
             }),
-            "Cannot read f: its settings take more than 32 MiB");
+            "Cannot read f: its settings take more than 16 MiB");
   big.leave(k);
 }
 

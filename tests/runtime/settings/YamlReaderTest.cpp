@@ -106,16 +106,16 @@ TEST(YamlReaderTest, HostileTextsAreRefusedWithTheirReason) {
       {"a: &a [1, {b: *a}]\n", "the alias at line 1 names a node that contains it (a cycle of aliases)"},
       {"a: *nothing\n", "invalid YAML at line 1, column 4: an alias names no anchor before it"},
       {"k: \xff\n", "invalid YAML at line 1, column 4: invalid leading UTF-8 octet"},
-      {bomb, "aliases bring in more than 100000 nodes"},
+      {bomb, "aliases bring in more than 20000 nodes"},
       {repeated("[", 100000), "nesting deeper than 64 levels at line 1"},
       {repeated("{a: ", 100000), "nesting deeper than 64 levels at line 1"},
       {repeated("- ", 100000) + "x", "nesting deeper than 64 levels at line 1"},
       {blockNest, "nesting deeper than 64 levels at line 65"},
       {chain, "nesting deeper than 64 levels"},
       {mergeChain, "merge keys nested deeper than 64 levels"},
-      {"[" + repeated("1,", 300000) + "]", "more than 250000 nodes"},
+      {"[" + repeated("1,", 150000) + "]", "more than 100000 nodes"},
       {"k: &k " + std::string(1 << 20, 'x') + "\nl: [" + repeated("*k, ", 40) + "]\n",
-       "its settings take more than 32 MiB"},
+       "its settings take more than 16 MiB"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.text), "Cannot read f.yml: " + c.reason) << c.text.substr(0, 60);
 }
