@@ -22,8 +22,6 @@ constexpr std::size_t kMaxNodes = 100000;
 // each other so that the expansion doubles with every line.
 constexpr std::size_t kMaxAliasNodes = 20000;
 
-constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
-
 // A place in the tree: a node, and whether it is reached through an alias.
 struct Ref {
   std::uint32_t node;
@@ -52,9 +50,8 @@ std::string_view scalarText(const Node& node) {
   return node.value;
 }
 
-bool isNull(const yaml_event_t& event, const std::string& value, bool plain) {
-  const char* tag = reinterpret_cast<const char*>(event.data.scalar.tag);
-  if (tag != nullptr && tag == kNullTag) return true;
+// A tagged scalar is kept as written, whatever its tag.
+bool isNull(const std::string& value, bool plain) {
   return plain && (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL");
 }
 
@@ -125,7 +122,7 @@ class Reader {
           Node node;
           node.value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
           node.plain = e.data.scalar.tag == nullptr && e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
-          node.null = isNull(e, node.value, node.plain);
+          node.null = isNull(node.value, node.plain);
           node.complete = true;
           add(std::move(node), e, e.data.scalar.anchor);
           break;
@@ -323,10 +320,11 @@ class Reader {
     return members;
   }
 
-  // A key as text: a scalar as written, a collection in flow form ("[a, b]", "{k: v}").
+  // A key as text: a scalar as written (no value as "~"), a collection in flow form
+  // ("[a, b]", "{k: v}").
   std::string_view keyText(Ref key, std::size_t depth) {
     Node& node = nodes_[key.node];
-    if (node.kind == Node::Kind::Scalar) return node.value;
+    if (node.kind == Node::Kind::Scalar) return node.null ? std::string_view("~") : std::string_view(node.value);
     if (node.keyForm) return *node.keyForm;
     if (depth > FlatSettings::kMaxDepth) {
       out_.refuse("a key nested deeper than " + std::to_string(FlatSettings::kMaxDepth) + " levels");

@@ -69,7 +69,8 @@ TEST(YamlReaderTest, MergedMappingsBringTheirOwnMergesAndCollectionKeysReadInFlo
 TEST(YamlReaderTest, AliasesNameTheLatestNodeOfTheirAnchorAndTagsKeepTheText) {
   EXPECT_EQ(entriesOf("a: &a [1]\nb: &a [2]\nc: *a\n"), (Entries{{"a[0]", "1"}, {"b[0]", "2"}, {"c[0]", "2"}}));
   EXPECT_EQ(entriesOf("k: [!!str yes, !!null x, !t on, 010]\n"),
-            (Entries{{"k[0]", "yes"}, {"k[1]", ""}, {"k[2]", "on"}, {"k[3]", "010"}}));
+            (Entries{{"k[0]", "yes"}, {"k[1]", "x"}, {"k[2]", "on"}, {"k[3]", "010"}}));
+  EXPECT_EQ(entriesOf("null: 1\n'null': 2\n? [a, ~]\n: 3\n"), (Entries{{"~", "1"}, {"null", "2"}, {"[a, ~]", "3"}}));
 }
 
 // The message a text is refused with, read as "f.yml".
