@@ -19,7 +19,7 @@ namespace {
 // Nodes written in one text: far beyond any configuration, small enough to hold.
 constexpr std::size_t kMaxNodes = 100000;
 // Nodes that aliases bring in again while one text is flattened: a few aliases can name
-// each other so that the expansion doubles with every line.
+// each other so that the expansion multiplies with every line.
 constexpr std::size_t kMaxAliasNodes = 20000;
 
 // A place in the tree: a node, and whether it is reached through an alias.
@@ -40,7 +40,7 @@ struct Node {
   std::optional<std::string> keyForm;   // a collection used as a key: its text in flow form
 };
 
-// Plain (unquoted) scalars that YAML 1.1 reads as booleans or as no value.
+// Plain (unquoted) scalars that YAML 1.1 reads as booleans.
 std::string_view scalarText(const Node& node) {
   if (!node.plain) return node.value;
   static const std::array<std::string_view, 9> kTrue = {"yes", "Yes", "YES", "true", "True", "TRUE", "on", "On", "ON"};
@@ -98,73 +98,15 @@ class Reader {
 
   std::vector<PropertySource> read() {
     Parser parser(text_);
-    std::vector<std::pair<std::size_t, std::vector<PropertySource::Entry>>> documents;  // index, settings
-    std::size_t documentCount = 0;
-    for (bool end = false; !end;) {
+    for (bool more = true; more;) {
       Event event;
       if (!event.parse(parser.get())) parseFailure(parser.get());
-      const yaml_event_t& e = event.get();
-      switch (e.type) {
-        case YAML_STREAM_END_EVENT:
-          end = true;
-          break;
-        case YAML_DOCUMENT_START_EVENT:
-          nodes_.clear();
-          anchors_.clear();
-          open_.clear();
-          root_.reset();
-          break;
-        case YAML_DOCUMENT_END_EVENT:
-          if (auto settings = flattenDocument()) documents.emplace_back(documentCount, std::move(*settings));
-          ++documentCount;
-          break;
-        case YAML_SCALAR_EVENT: {
-          Node node;
-          node.value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
-          node.plain = e.data.scalar.tag == nullptr && e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
-          node.null = isNull(node.value, node.plain);
-          node.complete = true;
-          add(std::move(node), e, e.data.scalar.anchor);
-          break;
-        }
-        case YAML_SEQUENCE_START_EVENT:
-        case YAML_MAPPING_START_EVENT: {
-          Node node;
-          node.kind = e.type == YAML_SEQUENCE_START_EVENT ? Node::Kind::Sequence : Node::Kind::Mapping;
-          const yaml_char_t* anchor =
-              e.type == YAML_SEQUENCE_START_EVENT ? e.data.sequence_start.anchor : e.data.mapping_start.anchor;
-          std::uint32_t id = add(std::move(node), e, anchor);
-          open_.push_back(id);
-          if (open_.size() > FlatSettings::kMaxDepth) {
-            out_.refuse("nesting deeper than " + std::to_string(FlatSettings::kMaxDepth) + " levels at line " +
-                        std::to_string(e.start_mark.line + 1));
-          }
-          break;
-        }
-        case YAML_SEQUENCE_END_EVENT:
-        case YAML_MAPPING_END_EVENT:
-          nodes_[open_.back()].complete = true;
-          open_.pop_back();
-          break;
-        case YAML_ALIAS_EVENT: {
-          auto it = anchors_.find(text(e.data.alias.anchor));
-          if (it == anchors_.end()) invalid(e.start_mark.line, e.start_mark.column, "an alias names no anchor before it");
-          if (!nodes_[it->second].complete) {
-            out_.refuse("the alias at line " + std::to_string(e.start_mark.line + 1) +
-                        " names a node that contains it (a cycle of aliases)");
-          }
-          count();
-          attach(Ref{it->second, true});
-          break;
-        }
-        default:
-          break;
-      }
+      more = take(event.get());
     }
     std::vector<PropertySource> sources;
-    for (auto& [index, settings] : documents) {
+    for (auto& [index, settings] : documents_) {
       PropertySource source;
-      source.name = documentCount > 1 ? sourceName_ + " (document #" + std::to_string(index) + ")" : sourceName_;
+      source.name = documentCount_ > 1 ? sourceName_ + " (document #" + std::to_string(index) + ")" : sourceName_;
       source.entries = std::move(settings);
       sources.push_back(std::move(source));
     }
@@ -172,6 +114,66 @@ class Reader {
   }
 
  private:
+  // Adds one event to the tree; false at the end of the text.
+  bool take(const yaml_event_t& e) {
+    switch (e.type) {
+      case YAML_STREAM_END_EVENT:
+        return false;
+      case YAML_DOCUMENT_START_EVENT:
+        nodes_.clear();
+        anchors_.clear();
+        open_.clear();
+        root_.reset();
+        break;
+      case YAML_DOCUMENT_END_EVENT:
+        if (auto settings = flattenDocument()) documents_.emplace_back(documentCount_, std::move(*settings));
+        ++documentCount_;
+        break;
+      case YAML_SCALAR_EVENT: {
+        Node node;
+        node.value.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+        node.plain = e.data.scalar.tag == nullptr && e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+        node.null = isNull(node.value, node.plain);
+        node.complete = true;
+        add(std::move(node), e, e.data.scalar.anchor);
+        break;
+      }
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT: {
+        Node node;
+        node.kind = e.type == YAML_SEQUENCE_START_EVENT ? Node::Kind::Sequence : Node::Kind::Mapping;
+        const yaml_char_t* anchor =
+            e.type == YAML_SEQUENCE_START_EVENT ? e.data.sequence_start.anchor : e.data.mapping_start.anchor;
+        std::uint32_t id = add(std::move(node), e, anchor);
+        open_.push_back(id);
+        if (open_.size() > FlatSettings::kMaxDepth) {
+          out_.refuse("nesting deeper than " + std::to_string(FlatSettings::kMaxDepth) + " levels at line " +
+                      std::to_string(e.start_mark.line + 1));
+        }
+        break;
+      }
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        nodes_[open_.back()].complete = true;
+        open_.pop_back();
+        break;
+      case YAML_ALIAS_EVENT: {
+        auto it = anchors_.find(text(e.data.alias.anchor));
+        if (it == anchors_.end()) invalid(e.start_mark.line, e.start_mark.column, "an alias names no anchor before it");
+        if (!nodes_[it->second].complete) {
+          out_.refuse("the alias at line " + std::to_string(e.start_mark.line + 1) +
+                      " names a node that contains it (a cycle of aliases)");
+        }
+        count();
+        attach(Ref{it->second, true});
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  }
+
   struct Member {
     std::string_view key;
     Ref value;
@@ -350,6 +352,8 @@ class Reader {
   std::optional<Ref> root_;
   std::size_t written_ = 0;
   std::size_t aliasNodes_ = 0;
+  std::vector<std::pair<std::size_t, std::vector<PropertySource::Entry>>> documents_;  // index, settings
+  std::size_t documentCount_ = 0;
 };
 
 }  // namespace
