@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "agent/ComponentRegistry.h"
+#include "agent/config/FieldListBinder.h"
 #include "runtime/console/Console.h"
 #include "runtime/failure/Failure.h"
 #include "runtime/settings/Settings.h"
@@ -108,8 +109,11 @@ int Application::main(const std::vector<std::string>& args) {
   bool historyEnabled = false;
   try {
     settings.emplace(Settings::load(SettingsInput{args, environmentList, workingDirectory}));
+    // Bound while the settings are read, so that lists that cannot be bound end start-up as
+    // the settings' own failures do.
+    std::vector<FieldListMap::Entry> fieldLists = bindFieldLists(settings->sources());
     historyEnabled = settings->getBool("spring.shell.history.enabled", false);
-    components.adopt(ComponentRegistry::start(*settings, console));
+    components.adopt(ComponentRegistry::start(*settings, std::move(fieldLists), console));
     terminal::Signals::startupDone();
   } catch (const StartupFailure& startup) {
     components.close();

@@ -46,7 +46,7 @@ class ContainerComponents : public ProgramComponents {
 }  // namespace
 
 void ComponentRegistry::registerBeanDefinitions(ComponentContainer& c, const Settings& settings,
-                                                Console& console) {
+                                                std::vector<FieldListMap::Entry> fieldLists, Console& console) {
   c.define<Application>("application", [](ComponentContainer&) { return std::make_shared<Application>(); })
       .initialise(receiveContainer<Application>);
 
@@ -57,9 +57,9 @@ void ComponentRegistry::registerBeanDefinitions(ComponentContainer& c, const Set
   });
 
   c.define<MxConfig>("mxConfig", [](ComponentContainer&) { return std::make_shared<MxConfig>(); })
-      .initialise([&settings](ComponentContainer& c, MxConfig& mxConfig) {
+      .initialise([lists = std::move(fieldLists)](ComponentContainer& c, MxConfig& mxConfig) {
         mxConfig.setBeanFactory(c);
-        settings.bindFieldLists(mxConfig.getList());
+        mxConfig.getList().putAll(lists);
       });
 
   c.define<SpringShellConfig>("springShellConfig",
@@ -95,9 +95,11 @@ void ComponentRegistry::registerBeanDefinitions(ComponentContainer& c, const Set
    }).prototype();
 }
 
-std::unique_ptr<ProgramComponents> ComponentRegistry::start(const Settings& settings, Console& console) {
+std::unique_ptr<ProgramComponents> ComponentRegistry::start(const Settings& settings,
+                                                            std::vector<FieldListMap::Entry> fieldLists,
+                                                            Console& console) {
   auto container = std::make_unique<ComponentContainer>();
-  registerBeanDefinitions(*container, settings, console);
+  registerBeanDefinitions(*container, settings, std::move(fieldLists), console);
   container->createAll();
   return std::make_unique<ContainerComponents>(std::move(container));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "agent/Application.h"
+#include "agent/config/FieldListMap.h"
 #include "runtime/console/Console.h"
 #include "runtime/container/ComponentContainer.h"
 
@@ -17,13 +19,15 @@ class Settings;
 // entityMapper, networkUtil.
 class ComponentRegistry {
  public:
-  // Registers every definition. `settings` and `console` must outlive the container.
+  // Registers every definition; mxConfig receives `fieldLists` (as bindFieldLists gives them)
+  // when it is initialised. `settings` and `console` must outlive the container.
   static void registerBeanDefinitions(ComponentContainer& container, const Settings& settings,
-                                      Console& console);
+                                      std::vector<FieldListMap::Entry> fieldLists, Console& console);
 
   // Registers, makes and wires every component; the result owns them and hands the shell
   // the commands of the command components. Fails when a component cannot be made.
-  static std::unique_ptr<ProgramComponents> start(const Settings& settings, Console& console);
+  static std::unique_ptr<ProgramComponents> start(const Settings& settings,
+                                                  std::vector<FieldListMap::Entry> fieldLists, Console& console);
 };
 
 }  // namespace tolva

@@ -1,6 +1,6 @@
 #include "model/RecordHash.h"
 
-#include "agent/config/FieldListMap.h"
+#include "runtime/hash/HashOrder.h"
 
 namespace tolva {
 

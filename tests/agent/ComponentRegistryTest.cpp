@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "agent/client/TolvaClient.h"
+#include "agent/config/FieldListBinder.h"
 #include "agent/config/MxConfig.h"
 #include "agent/config/SpringShellConfig.h"
 #include "agent/config/TolvaConfig.h"
@@ -26,7 +27,7 @@ class ComponentRegistryTest : public ::testing::Test {
   ComponentRegistryTest()
       : settings_(Settings::load(SettingsInput{{}, {{"TOLVA_API_KEY", "registry-test-key"}},
                                                "/nonexistent/tolva-registry-test"})) {
-    ComponentRegistry::registerBeanDefinitions(container_, settings_, console_);
+    ComponentRegistry::registerBeanDefinitions(container_, settings_, bindFieldLists(settings_.sources()), console_);
   }
 
   std::ostringstream out_, err_;
@@ -117,7 +118,7 @@ TEST_F(ComponentRegistryTest, FactoryOperationsHandOutTheSingleInstances) {
 }
 
 TEST_F(ComponentRegistryTest, TheShellComponentOffersItsTwoCommands) {
-  auto components = ComponentRegistry::start(settings_, console_);
+  auto components = ComponentRegistry::start(settings_, bindFieldLists(settings_.sources()), console_);
   auto registrations = components->commandRegistrations();
   ASSERT_EQ(registrations.size(), 2u);
   EXPECT_EQ(registrations[0].command, "screen mx");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/ProgramFixture.h"
+#include "support/HostileYaml.h"
 
 namespace tolva::e2e {
 namespace {
@@ -302,6 +303,35 @@ TEST_F(ProgramSettingsTest, DoublingPlaceholdersEndStartUpNamingTheSettingThatGr
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "The value of 'a19' is longer than 1048576 characters once its placeholders are resolved\n");
+}
+
+// Files that once hung the program, ate the machine's memory or overflowed its stack: each is
+// one line naming the file and the reason, before anything runs.
+TEST_F(ProgramSettingsTest, HostileSettingsAreRefusedInOneLine) {
+  tolva::test::TestServer& server = startService();
+  const std::string bomb = tolva::test::yamlAliasBomb();
+  const std::string file = (work() / "application.yml").string();
+  struct Case {
+    std::string content;
+    std::map<std::string, std::string> environment;
+    std::string report;
+  };
+  const Case cases[] = {
+      {",", {}, "Cannot read " + file + ": invalid YAML at line 1, column 1: did not find expected node content"},
+      {"a: &a\n  b: *a\n", {}, "Cannot read " + file + ": the alias at line 2 names a node that contains it (a cycle of aliases)"},
+      {bomb, {}, "Cannot read " + file + ": aliases bring in more than 20000 nodes"},
+      {std::string(100000, '['), {}, "Cannot read " + file + ": nesting deeper than 64 levels at line 1"},
+      {"", {{"SPRING_APPLICATION_JSON", "{\"a\":1e999}"}},
+       "Cannot read SPRING_APPLICATION_JSON: invalid JSON at byte 10: a number out of range"},
+  };
+  for (const Case& c : cases) {
+    writeFile(work() / "application.yml", c.content);
+    ProcessResult result = run({"version"}, environment(c.environment));
+    EXPECT_EQ(result.exitStatus, 1) << c.report;
+    EXPECT_EQ(result.out, "") << c.report;
+    EXPECT_EQ(result.err, c.report + "\n");
+  }
+  EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/hash/HashOrder.h"
+
 namespace tolva {
 
 // The field lists: field-list name -> XPath expressions, in the order the screening visits
@@ -31,14 +33,6 @@ class FieldListMap {
  private:
   std::vector<Entry> entries_;
 };
-
-// The hash of a text over its UTF-16 code units: h = 31 * h + c, wrapping at 2^32.
-std::uint32_t utf16TextHash(std::string_view utf8);
-
-// The order in which a Java hash map with `tableSize` buckets (a power of two) enumerates the
-// names: bucket (h ^ (h >> 16)) & (tableSize - 1) ascending, the given order within a bucket.
-// Returns indices into `names`.
-std::vector<std::size_t> hashBucketOrder(const std::vector<std::string>& names, std::size_t tableSize);
 
 // The visiting order of field-list names given in first-met order: table size T is the
 // smallest power of two >= ceil(n / 0.75); a name's bucket is (h ^ (h >> 16)) & (T - 1);

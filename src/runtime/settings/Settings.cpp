@@ -4,10 +4,9 @@
 #include <cctype>
 #include <set>
 
-#include "agent/config/FieldListMap.h"
+#include "runtime/hash/HashOrder.h"
 #include "runtime/settings/BuiltInDocument.h"
 #include "runtime/settings/ConfigFileLoader.h"
-#include "runtime/settings/FieldListBinder.h"
 #include "runtime/settings/JsonObjectReader.h"
 #include "runtime/settings/PropertyNames.h"
 #include "runtime/settings/YamlReader.h"
@@ -153,8 +152,6 @@ Settings Settings::load(const SettingsInput& input) {
   checkChoice(result, "spring.main.banner-mode", {"off", "console", "log"});
   checkChoice(result, "spring.main.web-application-type", {"none", "servlet", "reactive"});
   checkChoice(result, "logging.level.root", {"trace", "debug", "info", "warn", "error", "fatal", "off"});
-
-  result.fieldLists_ = settings::bindFieldLists(result.sources_);
   return result;
 }
 
@@ -174,8 +171,6 @@ std::optional<std::string> Settings::apiKey() const {
     return std::nullopt;  // never hand on a placeholder that names nothing
   }
 }
-
-void Settings::bindFieldLists(FieldListMap& target) const { target.putAll(fieldLists_); }
 
 std::vector<std::pair<std::string, std::string>> environmentFrom(const char* const* entries) {
   std::vector<std::pair<std::string, std::string>> environment;

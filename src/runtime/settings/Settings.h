@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "agent/config/FieldListMap.h"
 #include "runtime/settings/PropertySources.h"
 #include "runtime/settings/StartupFailure.h"
 
@@ -43,18 +42,13 @@ class Settings {
   // absent when it is not set or cannot be resolved.
   std::optional<std::string> apiKey() const;
 
-  // Adds every field list below tolva.mx-configs.list to `target`, all at once, in the order
-  // their names were first met.
-  void bindFieldLists(FieldListMap& target) const;
-
-  // The field lists in first-met order, as bindFieldLists hands them over.
-  const std::vector<FieldListMap::Entry>& fieldLists() const { return fieldLists_; }
+  // Every source, highest precedence first, for binders of the program's own settings.
+  const settings::PropertySources& sources() const { return sources_; }
 
  private:
   Settings() = default;
 
   settings::PropertySources sources_;
-  std::vector<FieldListMap::Entry> fieldLists_;
 };
 
 // The environment vector of a NULL-terminated "NAME=value" array such as `environ`.

@@ -14,6 +14,8 @@ namespace tolva::settings {
 
 // One source per document, in document order (a later document takes precedence).
 // YAML (1.1 scalars: unquoted yes/no/on/off/true/false read as booleans, ~ and null as empty).
+// Also refused: a cycle of aliases, and a text beyond the reader's cost limits (nesting,
+// nodes, nodes brought in by aliases, size of the settings).
 std::vector<PropertySource> readYaml(std::string_view text, const std::string& sourceName);
 
 }  // namespace tolva::settings

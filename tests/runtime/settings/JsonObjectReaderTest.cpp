@@ -30,5 +30,29 @@ TEST(JsonObjectReaderTest, InvalidJsonFailsWithoutQuotingTheText) {
   }
 }
 
+TEST(JsonObjectReaderTest, AMemberGivenTwiceKeepsItsPlaceAndTakesTheLaterValueWhole) {
+  EXPECT_EQ(readJsonObject(R"({"a":{"x":1},"b":2,"a":{"y":3}})", "J").entries, (Entries{{"a.y", "3"}, {"b", "2"}}));
+}
+
+TEST(JsonObjectReaderTest, NumbersOutOfRangeAndDeepNestingAreRefusedWithTheirReason) {
+  std::string deep(100000, '[');
+  std::string allowed = R"({"a":)" + std::string(63, '[') + "1" + std::string(63, ']') + "}";
+  std::string path = "a";
+  for (int i = 0; i < 63; ++i) path += "[0]";
+  EXPECT_EQ(readJsonObject(allowed, "J").entries, (Entries{{path, "1"}}));
+  struct Case {
+    std::string text, message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1e999})", "Cannot read J: invalid JSON at byte 10: a number out of range"},
+      {R"({"a":-1e999})", "Cannot read J: invalid JSON at byte 11: a number out of range"},
+      {"{\"a\":" + deep, "Cannot read J: nesting deeper than 64 levels"},
+      {std::string(100000, '{'), "Cannot read J: invalid JSON at byte 2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::startupFailureMessage([&] { readJsonObject(c.text, "J"); }), c.message) << c.text.substr(0, 20);
+  }
+}
+
 }  // namespace
 }  // namespace tolva::settings

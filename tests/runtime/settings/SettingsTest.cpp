@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "agent/config/FieldListBinder.h"
 #include "agent/config/MxConfig.h"
 #include "runtime/settings/SettingsTestSupport.h"
 
@@ -16,10 +17,13 @@ using testing::TempDir;
 using ::testing::ElementsAre;
 using Lists = std::vector<FieldListMap::Entry>;
 
+// The field lists as the program binds them, in first-met order.
+Lists fieldLists(const Settings& settings) { return bindFieldLists(settings.sources()); }
+
 // The field lists as the screening visits them.
 Lists visited(const Settings& settings) {
   MxConfig config;
-  settings.bindFieldLists(config.getList());
+  config.getList().putAll(fieldLists(settings));
   return Lists(config.getList().begin(), config.getList().end());
 }
 
@@ -170,8 +174,8 @@ TEST(SettingsPrecedenceTest, EachSourceHidesTheOneBelowIt) {
     layers[i + 1].set(dir, args, env);
     Settings s = loadIn(dir, args, env);
     EXPECT_EQ(s.get("k"), layers[i].name) << "over " << layers[i + 1].name;
-    ASSERT_NE(s.fieldLists().empty(), true);
-    EXPECT_EQ(s.fieldLists()[0], (FieldListMap::Entry{"probe", {"//" + layers[i].name}})) << "over " << layers[i + 1].name;
+    ASSERT_NE(fieldLists(s).empty(), true);
+    EXPECT_EQ(fieldLists(s)[0], (FieldListMap::Entry{"probe", {"//" + layers[i].name}})) << "over " << layers[i + 1].name;
     // Alone, the lower source shows through.
     TempDir lowerOnly;
     std::vector<std::string> lowerArgs;
@@ -247,7 +251,7 @@ TEST(SettingsTest, FalseAndTheWordOffReadAlike) {
 TEST(SettingsTest, AWorkingDirectoryThatDoesNotExistLeavesTheBuiltInDocument) {
   Settings s = Settings::load(SettingsInput{{}, {}, "/nonexistent/tolva/settings/test"});
   EXPECT_EQ(s.get("spring.main.web-application-type"), "none");
-  EXPECT_EQ(s.fieldLists(), (Lists{{"wholename", {"//*/Nm"}}, {"countryCode", {"//*/Ctry"}}}));
+  EXPECT_EQ(fieldLists(s), (Lists{{"wholename", {"//*/Nm"}}, {"countryCode", {"//*/Ctry"}}}));
 }
 
 TEST(SettingsTest, SettingsStartUpReadsMustConvert) {
@@ -312,8 +316,14 @@ TEST(SettingsTest, EnvironmentFieldListsComeInSortedNameOrderWithLowerCaseNames)
   TempDir dir;
   Settings s = loadIn(dir, {}, {{"TOLVA_MXCONFIGS_LIST_ZZ", "//Z"}, {"TOLVA_MXCONFIGS_LIST_BIC_1", "//B1"},
                                 {"TOLVA_MXCONFIGS_LIST_BIC_0", "//B0"}});
-  EXPECT_EQ(s.fieldLists(), (Lists{{"bic", {"//B0", "//B1"}}, {"zz", {"//Z"}},
+  EXPECT_EQ(fieldLists(s), (Lists{{"bic", {"//B0", "//B1"}}, {"zz", {"//Z"}},
                                    {"wholename", {"//*/Nm"}}, {"countryCode", {"//*/Ctry"}}}));
+}
+
+TEST(SettingsTest, EnvironmentListIndexBetweenUnderscoresIsAnIndex) {
+  TempDir dir;
+  Settings s = loadIn(dir, {}, {{"TOLVA_MXCONFIGS_LIST_WHOLENAME_0_", "//*/Tag1"}, {"TOLVA_MXCONFIGS_LIST_WHOLENAME_1", "//*/Tag2"}});
+  EXPECT_EQ(fieldLists(s), (Lists{{"wholename", {"//*/Tag1", "//*/Tag2"}}, {"countryCode", {"//*/Ctry"}}}));
 }
 
 TEST(SettingsTest, ConfigurationIsReadOnce) {

@@ -1,10 +1,13 @@
-#include "runtime/settings/FieldListBinder.h"
+#include "agent/config/FieldListBinder.h"
 
 #include <gtest/gtest.h>
 
 #include "runtime/settings/SettingsTestSupport.h"
 
-namespace tolva::settings {
+namespace tolva {
+
+using settings::PropertySource;
+using settings::PropertySources;
 namespace {
 
 using Lists = std::vector<FieldListMap::Entry>;
@@ -39,6 +42,13 @@ TEST(FieldListBinderTest, KeysBelowTheListPrefix) {
       {"tolva_mxconfigs_list_Bic", true, "bic", std::nullopt},
       {"TOLVA_MX_CONFIGS_LIST_BIC", true, std::nullopt, std::nullopt},
       {"TOLVA_MXCONFIGS_LIST_BIC_0_X", true, std::nullopt, std::nullopt},
+      // Empty parts between underscores are passed over.
+      {"TOLVA_MXCONFIGS_LIST_WHOLENAME_0_", true, "wholename", 0},
+      {"TOLVA_MXCONFIGS_LIST_WHOLENAME__1", true, "wholename", 1},
+      {"TOLVA__MXCONFIGS_LIST_BIC_", true, "bic", std::nullopt},
+      {"TOLVA_MXCONFIGS_LIST_COUNTRY__CODE", true, "country.code", std::nullopt},
+      {"TOLVA_MXCONFIGS_LIST_BIC_0__X", true, std::nullopt, std::nullopt},
+      {"TOLVA_MXCONFIGS_LIST__", true, std::nullopt, std::nullopt},
       {"TOLVA_MXCONFIGS_LIST", true, std::nullopt, std::nullopt},
       {"tolva.mx-configs.list.Bic", true, "Bic", std::nullopt},
   };
@@ -106,4 +116,4 @@ TEST(FieldListBinderTest, ItemsWithAGapEndStartUp) {
 }
 
 }  // namespace
-}  // namespace tolva::settings
+}  // namespace tolva

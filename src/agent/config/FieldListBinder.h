@@ -8,7 +8,7 @@
 #include "agent/config/FieldListMap.h"
 #include "runtime/settings/PropertySources.h"
 
-namespace tolva::settings {
+namespace tolva {
 
 // Where a setting falls below tolva.mx-configs.list: the field-list name as written (lower
 // case for environment variables) and, for one item of a list, its index.
@@ -22,10 +22,10 @@ struct FieldListKey {
 // bic[0].
 std::optional<FieldListKey> fieldListKeyOf(std::string_view key, bool environmentName);
 
-// The field lists in the order their names are first met (sources in precedence order, each
+// The field lists (the settings below tolva.mx-configs.list) in the order their names are first met (sources in precedence order, each
 // in its own order), each list taken whole from the first source that gives it: its items
 // in index order, or one text split at commas and trimmed. Placeholders are resolved.
 // Throws StartupFailure for items that do not count up from [0] without a gap.
-std::vector<FieldListMap::Entry> bindFieldLists(const PropertySources& sources);
+std::vector<FieldListMap::Entry> bindFieldLists(const settings::PropertySources& sources);
 
-}  // namespace tolva::settings
+}  // namespace tolva

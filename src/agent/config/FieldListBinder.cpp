@@ -1,4 +1,4 @@
-#include "runtime/settings/FieldListBinder.h"
+#include "agent/config/FieldListBinder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,10 @@
 #include "runtime/settings/PropertyNames.h"
 #include "runtime/settings/StartupFailure.h"
 
-namespace tolva::settings {
+namespace tolva {
+
+using settings::canonicalName;
+using settings::splitCommaList;
 
 namespace {
 
@@ -25,7 +28,8 @@ std::optional<FieldListKey> environmentKey(std::string_view key) {
     std::size_t underscore = key.find('_', start);
     std::string part(key.substr(start, underscore == std::string_view::npos ? std::string_view::npos : underscore - start));
     std::transform(part.begin(), part.end(), part.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    parts.push_back(part);
+    // Empty parts between underscores are passed over: ..._BIC_0_ is bic[0].
+    if (!part.empty()) parts.push_back(part);
     if (underscore == std::string_view::npos) break;
     start = underscore + 1;
   }
@@ -36,7 +40,6 @@ std::optional<FieldListKey> environmentKey(std::string_view key) {
   FieldListKey result;
   std::size_t i = 3;
   for (; i < parts.size() && !(i > 3 && allDigits(parts[i])); ++i) {
-    if (parts[i].empty()) return std::nullopt;
     if (i > 3) result.name += '.';
     result.name += parts[i];
   }
@@ -93,7 +96,7 @@ std::optional<FieldListKey> fieldListKeyOf(std::string_view key, bool environmen
   return dottedKey(key);
 }
 
-std::vector<FieldListMap::Entry> bindFieldLists(const PropertySources& sources) {
+std::vector<FieldListMap::Entry> bindFieldLists(const settings::PropertySources& sources) {
   std::vector<std::string> names;                  // first-met order
   std::map<std::string, std::vector<std::string>> bound;
   for (const auto& source : sources.sources()) {
@@ -132,4 +135,4 @@ std::vector<FieldListMap::Entry> bindFieldLists(const PropertySources& sources) 
   return lists;
 }
 
-}  // namespace tolva::settings
+}  // namespace tolva
