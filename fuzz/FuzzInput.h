@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -10,10 +7,9 @@
 
 namespace tolva::fuzz {
 
-// The fuzzer's bytes as text.
-inline std::string_view textOf(const std::uint8_t* data, std::size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
-}
+// One target's work on one input, defined by each target. FuzzMain.cpp hands it every input
+// the fuzzer makes and fails the input that holds more than 100 MB of memory at once.
+void fuzzOne(std::string_view input);
 
 // The text before the first NUL byte and the text after it, or no head and the whole text
 // when it holds none: plain seed files stay whole, and the fuzzer can still find the split.

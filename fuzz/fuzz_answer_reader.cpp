@@ -8,12 +8,11 @@
 #include "runtime/http/RestClientException.h"
 #include "runtime/json/JsonReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void tolva::fuzz::fuzzOne(std::string_view input) {
   using namespace tolva;
-  const std::string_view text = fuzz::textOf(data, size);
-  const auto [head, bodyText] = fuzz::splitAtNul(text);
+  const auto [head, bodyText] = fuzz::splitAtNul(input);
   const std::string_view body = bodyText;
-  const bool typed = text.find('\0') != std::string_view::npos;
+  const bool typed = input.find('\0') != std::string_view::npos;
   std::optional<http::MediaType> type = http::MediaType::parse(typed ? head : "application/json");
   const std::string charset = type ? type->charset() : std::string();
   if (type) type->toString();
@@ -26,5 +25,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
   }
   http::statusMessage(500, "Internal Server Error", std::string(body), charset);
-  return 0;
 }

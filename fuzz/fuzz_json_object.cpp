@@ -2,8 +2,7 @@
 #include "FuzzInput.h"
 #include "runtime/settings/JsonObjectReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void tolva::fuzz::fuzzOne(std::string_view input) {
   tolva::fuzz::expectingFailures(
-      [&] { tolva::settings::readJsonObject(tolva::fuzz::textOf(data, size), "SPRING_APPLICATION_JSON"); });
-  return 0;
+      [&] { tolva::settings::readJsonObject(input, "SPRING_APPLICATION_JSON"); });
 }

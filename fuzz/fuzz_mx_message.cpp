@@ -8,9 +8,9 @@
 #include "util/MxUtil.h"
 #include "util/XmlUtil.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void tolva::fuzz::fuzzOne(std::string_view input) {
   using namespace tolva;
-  auto [head, body] = fuzz::splitAtNul(fuzz::textOf(data, size));
+  auto [head, body] = fuzz::splitAtNul(input);
   const std::string xml(body);
   const std::string given(head);
 
@@ -32,5 +32,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::expectingFailures([&] { mxUtil.parseValues(xml, given); });
     fuzz::expectingFailures([&] { xmlUtil.nodeToString(xmlUtil.evaluateXpathExpressionAsNode(xml, given)); });
   }
-  return 0;
 }

@@ -2,8 +2,7 @@
 #include "FuzzInput.h"
 #include "runtime/settings/PropertiesReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void tolva::fuzz::fuzzOne(std::string_view input) {
   tolva::fuzz::expectingFailures(
-      [&] { tolva::settings::readProperties(tolva::fuzz::textOf(data, size), "application.properties"); });
-  return 0;
+      [&] { tolva::settings::readProperties(input, "application.properties"); });
 }

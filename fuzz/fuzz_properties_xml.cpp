@@ -2,8 +2,7 @@
 #include "FuzzInput.h"
 #include "runtime/settings/PropertiesReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void tolva::fuzz::fuzzOne(std::string_view input) {
   tolva::fuzz::expectingFailures(
-      [&] { tolva::settings::readPropertiesXml(tolva::fuzz::textOf(data, size), "application.xml"); });
-  return 0;
+      [&] { tolva::settings::readPropertiesXml(input, "application.xml"); });
 }

@@ -1,7 +1,7 @@
 // The shell's reading of commands: the interactive and one-shot line splitters, the joining of
-// command-line arguments, completion, the command lookup and the option binder, with the
-// program's and the built-in commands' registrations. No command runs. Input: script lines;
-// its NUL-separated pieces are also the arguments of a one-shot run.
+// command-line arguments, completion, the command lookup, the option binder and help, with the
+// program's and the built-in commands' registrations. Input: script lines; its NUL-separated
+// pieces are also the arguments of a one-shot run.
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,35 +20,32 @@ namespace {
 using namespace tolva;
 using namespace tolva::shell;
 
-// Every registration of a real run, each with a target that does nothing: binding is what
-// is fuzzed, not the commands (which would read and write files).
-std::vector<CommandRegistration> registrations() {
-  std::ostringstream sink;
-  Console console(sink, sink);
-  Shell shell(console, RunMode::Interactive, false);
-  BuiltinCommands::registerAll(shell, {nullptr, ""});
-  TolvaShell tolvaShell(console);
-  for (auto& registration : tolvaShell.commandRegistrations()) shell.catalog().add(std::move(registration));
-  std::vector<CommandRegistration> all;
-  for (const CommandRegistration* registration : shell.catalog().registrations(RunMode::Interactive)) {
-    CommandRegistration copy = *registration;
-    copy.target = [](const BoundValues&) { return CommandResult::empty(); };
-    all.push_back(std::move(copy));
-  }
-  return all;
-}
+CommandResult nothing(const BoundValues&) { return CommandResult::empty(); }
 
+// A shell with every command of a real run. The commands that read or write files or the
+// service (script, history, screen mx, query api) do nothing here: binding is what is fuzzed.
 std::unique_ptr<Shell> shellFor(Console& console, RunMode mode) {
-  static const std::vector<CommandRegistration> all = registrations();
   auto shell = std::make_unique<Shell>(console, mode, false);
-  for (const auto& registration : all) shell->catalog().add(registration);
+  BuiltinCommands::registerAll(*shell, {nullptr, ""});
+  for (const char* fileCommand : {"script", "history"}) {
+    if (const CommandRegistration* registration = shell->catalog().find(fileCommand, RunMode::Interactive)) {
+      CommandRegistration inert = *registration;
+      inert.target = nothing;
+      shell->catalog().add(std::move(inert));
+    }
+  }
+  TolvaShell tolvaShell(console);
+  for (auto& registration : tolvaShell.commandRegistrations()) {
+    registration.target = nothing;
+    shell->catalog().add(std::move(registration));
+  }
   return shell;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(fuzz::textOf(data, size));
+void tolva::fuzz::fuzzOne(std::string_view input) {
+  const std::string text(input);
   std::ostringstream sink;
   Console console(sink, sink);
 
@@ -72,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back(text.substr(start));
     const std::string line = LineParser::joinArguments(args);
     std::unique_ptr<Shell> shell = shellFor(console, RunMode::NonInteractive);
-    SingleLineInput input(LineParser::splitOneShot(line), line);
-    fuzz::expectingFailures([&] { shell->run(input); });
+    SingleLineInput oneShot(LineParser::splitOneShot(line), line);
+    fuzz::expectingFailures([&] { shell->run(oneShot); });
   }
-  return 0;
 }

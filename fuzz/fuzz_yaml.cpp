@@ -2,8 +2,7 @@
 #include "FuzzInput.h"
 #include "runtime/settings/YamlReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void tolva::fuzz::fuzzOne(std::string_view input) {
   tolva::fuzz::expectingFailures(
-      [&] { tolva::settings::readYaml(tolva::fuzz::textOf(data, size), "application.yml"); });
-  return 0;
+      [&] { tolva::settings::readYaml(input, "application.yml"); });
 }
