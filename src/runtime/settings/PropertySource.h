@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct PropertySource {
   // The value of `key`, or nullptr. `relaxed` also accepts keys that differ in case, dashes
   // or (for environment variables) the upper-case underscore form.
   const std::string* find(std::string_view key, bool relaxed) const;
+
+ private:
+  // Where put() finds each key's entry, so a file of n keys is read in n steps, not n
+  // squared. Entries added to `entries` directly join it at the next put().
+  std::unordered_map<std::string, std::size_t> putIndex_;
+  std::size_t indexedEntries_ = 0;
 };
 
 }  // namespace tolva::settings
