@@ -20,6 +20,12 @@ struct PropertySource {
   // For a file document that sets spring.config.activate.on-profile: the profile expressions
   // of which one must match the active profiles for the document to count.
   std::optional<std::string> onProfile;
+  // Where put() finds each key's entry, so a file of n keys is read in n steps, not n
+  // squared. Entries added to `entries` directly join it at the next put().
+  struct PutIndex {
+    std::unordered_map<std::string, std::size_t> positions;
+    std::size_t indexed = 0;
+  } putIndex;
 
   // Sets a key; a key set twice keeps its first place and takes the later value.
   void put(std::string key, std::string value);
@@ -27,12 +33,6 @@ struct PropertySource {
   // The value of `key`, or nullptr. `relaxed` also accepts keys that differ in case, dashes
   // or (for environment variables) the upper-case underscore form.
   const std::string* find(std::string_view key, bool relaxed) const;
-
- private:
-  // Where put() finds each key's entry, so a file of n keys is read in n steps, not n
-  // squared. Entries added to `entries` directly join it at the next put().
-  std::unordered_map<std::string, std::size_t> putIndex_;
-  std::size_t indexedEntries_ = 0;
 };
 
 }  // namespace tolva::settings
