@@ -5,13 +5,21 @@
 namespace tolva::settings {
 
 void PropertySource::put(std::string key, std::string value) {
-  for (auto& entry : entries) {
-    if (entry.first == key) {
-      entry.second = std::move(value);
-      return;
-    }
+  if (putIndex.indexed > entries.size()) {
+    putIndex.positions.clear();
+    putIndex.indexed = 0;
+  }
+  // The first of equal keys keeps the place, as a search from the front would find it.
+  for (; putIndex.indexed < entries.size(); ++putIndex.indexed) {
+    putIndex.positions.emplace(entries[putIndex.indexed].first, putIndex.indexed);
+  }
+  auto [at, added] = putIndex.positions.emplace(key, entries.size());
+  if (!added) {
+    entries[at->second].second = std::move(value);
+    return;
   }
   entries.emplace_back(std::move(key), std::move(value));
+  ++putIndex.indexed;
 }
 
 const std::string* PropertySource::find(std::string_view key, bool relaxed) const {

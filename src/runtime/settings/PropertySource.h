@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct PropertySource {
   // For a file document that sets spring.config.activate.on-profile: the profile expressions
   // of which one must match the active profiles for the document to count.
   std::optional<std::string> onProfile;
+  // Where put() finds each key's entry, so a file of n keys is read in n steps, not n
+  // squared. Entries added to `entries` directly join it at the next put().
+  struct PutIndex {
+    std::unordered_map<std::string, std::size_t> positions;
+    std::size_t indexed = 0;
+  } putIndex;
 
   // Sets a key; a key set twice keeps its first place and takes the later value.
   void put(std::string key, std::string value);

@@ -31,7 +31,10 @@ InputEvent ScriptInputSource::next() {
   for (auto at = continuationAt(text); at != std::string::npos; at = continuationAt(text)) {
     std::string more;
     if (!readLine(in_, more)) return InputEvent::noneLeft();
-    text = text.substr(0, at) + " " + more;
+    // In place: a script of many continued lines costs its length, not its length squared.
+    text.resize(at);
+    text += ' ';
+    text += more;
   }
   ParsedLine parsed = LineParser::splitInteractive(text);
   if (parsed.incomplete) throw Failure("EOFError", *parsed.incomplete);

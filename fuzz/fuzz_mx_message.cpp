@@ -1,0 +1,35 @@
+// The message path of a screening: type, identification, document and the values that XPath
+// expressions select. Input: a message text, or an expression, a NUL byte and a message text.
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "FuzzInput.h"
+#include "util/MxUtil.h"
+#include "util/XmlUtil.h"
+
+void tolva::fuzz::fuzzOne(std::string_view input) {
+  using namespace tolva;
+  auto [head, body] = fuzz::splitAtNul(input);
+  const std::string xml(body);
+  const std::string given(head);
+
+  std::ostringstream out;
+  std::ostringstream err;
+  Console console(out, err);
+  MxUtil mxUtil(std::make_unique<XmlUtil>(console));
+  XmlUtil xmlUtil(console);
+
+  fuzz::expectingFailures([&] { mxUtil.parseMxType(xml); });
+  fuzz::expectingFailures([&] { mxUtil.parseMsgId(xml); });
+  fuzz::expectingFailures([&] { mxUtil.parseMxDocument(xml); });
+  fuzz::expectingFailures([&] { xmlUtil.extractSchema(xml); });
+  // The built-in field lists, and the fuzzer's own expression when it gave one.
+  for (const char* expression : {"//*/Ctry", "//*/Nm"}) {
+    fuzz::expectingFailures([&] { mxUtil.parseValues(xml, expression); });
+  }
+  if (!given.empty()) {
+    fuzz::expectingFailures([&] { mxUtil.parseValues(xml, given); });
+    fuzz::expectingFailures([&] { xmlUtil.nodeToString(xmlUtil.evaluateXpathExpressionAsNode(xml, given)); });
+  }
+}
