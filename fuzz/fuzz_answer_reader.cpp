@@ -6,7 +6,7 @@
 #include "FuzzInput.h"
 #include "runtime/http/MediaType.h"
 #include "runtime/http/RestClientException.h"
-#include "runtime/json/JsonReader.h"
+#include "dto/RecordJson.h"
 
 void tolva::fuzz::fuzzOne(std::string_view input) {
   using namespace tolva;
@@ -19,7 +19,7 @@ void tolva::fuzz::fuzzOne(std::string_view input) {
 
   if (type && type->isJson()) {
     fuzz::expectingFailures([&] {
-      std::optional<SanctionsQueryResponse> response = json::readSanctionsQueryResponse(body, charset);
+      std::optional<SanctionsQueryResponse> response = readSanctionsQueryResponse(body, charset);
       // The text form shows every field, the date-time included.
       if (response) response->toString();
     });

@@ -20,16 +20,20 @@ void tolva::fuzz::fuzzOne(std::string_view input) {
   MxUtil mxUtil(std::make_unique<XmlUtil>(console));
   XmlUtil xmlUtil(console);
 
-  fuzz::expectingFailures([&] { mxUtil.parseMxType(xml); });
-  fuzz::expectingFailures([&] { mxUtil.parseMsgId(xml); });
+  // As a screening asks: one document, then the type, the identification and the values of
+  // the built-in field lists and of the fuzzer's own expression when it gave one.
+  fuzz::expectingFailures([&] {
+    XmlDocument message = mxUtil.parse(xml);
+    fuzz::expectingFailures([&] { mxUtil.parseMxType(message); });
+    fuzz::expectingFailures([&] { mxUtil.parseMsgId(message); });
+    for (const char* expression : {"//*/Ctry", "//*/Nm"}) {
+      fuzz::expectingFailures([&] { mxUtil.parseValues(message, expression); });
+    }
+    if (!given.empty()) fuzz::expectingFailures([&] { mxUtil.parseValues(message, given); });
+  });
   fuzz::expectingFailures([&] { mxUtil.parseMxDocument(xml); });
   fuzz::expectingFailures([&] { xmlUtil.extractSchema(xml); });
-  // The built-in field lists, and the fuzzer's own expression when it gave one.
-  for (const char* expression : {"//*/Ctry", "//*/Nm"}) {
-    fuzz::expectingFailures([&] { mxUtil.parseValues(xml, expression); });
-  }
   if (!given.empty()) {
-    fuzz::expectingFailures([&] { mxUtil.parseValues(xml, given); });
     fuzz::expectingFailures([&] { xmlUtil.nodeToString(xmlUtil.evaluateXpathExpressionAsNode(xml, given)); });
   }
 }

@@ -60,6 +60,12 @@ TOLVA_CURL_FORWARD(curl_slist*, curl_slist_append, (curl_slist * list, const cha
 TOLVA_CURL_FORWARD(void, curl_slist_free_all, (curl_slist * list), (list))
 TOLVA_CURL_FORWARD(curl_version_info_data*, curl_version_info, (CURLversion age), (age))
 
+// libcurl declares both with an enum before the "..." and reads its own arguments just so; on
+// the platforms it supports the enum is passed as an int, which clang's warning does not assume.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // An option's number tells the type of its one argument, as libcurl itself reads it.
 extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   using Setopt = CURLcode (*)(CURL*, CURLoption, ...);
