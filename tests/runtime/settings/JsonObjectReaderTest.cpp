@@ -48,6 +48,10 @@ TEST(JsonObjectReaderTest, NumbersOutOfRangeAndDeepNestingAreRefusedWithTheirRea
       {R"({"a":-1e999})", "Cannot read J: invalid JSON at byte 11: a number out of range"},
       {"{\"a\":" + deep, "Cannot read J: nesting deeper than 64 levels"},
       {std::string(100000, '{'), "Cannot read J: invalid JSON at byte 2"},
+      // Found by fuzzing: a top-level array with a number out of range, and deep arrays that
+      // once overflowed the stack while their members were flattened.
+      {"[-1e+9999]", "Cannot read J: invalid JSON at byte 9: a number out of range"},
+      {"{\"a\":" + std::string(12000, '[') + std::string(12000, ']') + "}", "Cannot read J: nesting deeper than 64 levels"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(testing::startupFailureMessage([&] { readJsonObject(c.text, "J"); }), c.message) << c.text.substr(0, 20);

@@ -107,6 +107,8 @@ TEST(YamlReaderTest, HostileTextsAreRefusedWithTheirReason) {
       {"a: &a [1, {b: *a}]\n", "the alias at line 1 names a node that contains it (a cycle of aliases)"},
       {"a: *nothing\n", "invalid YAML at line 1, column 4: an alias names no anchor before it"},
       {"k: \xff\n", "invalid YAML at line 1, column 4: invalid leading UTF-8 octet"},
+      // Found by fuzzing: the library this reader once used looped on it, eating memory.
+      {std::string("!,\ren\x03M"), "invalid YAML at line 1, column 6: control characters are not allowed"},
       {bomb, "aliases bring in more than 20000 nodes"},
       {repeated("[", 100000), "nesting deeper than 64 levels at line 1"},
       {repeated("{a: ", 100000), "nesting deeper than 64 levels at line 1"},
