@@ -12,6 +12,7 @@
 #include "agent/ComponentRegistry.h"
 #include "agent/config/FieldListBinder.h"
 #include "runtime/console/Console.h"
+#include "runtime/console/TerminalText.h"
 #include "runtime/failure/Failure.h"
 #include "runtime/settings/Settings.h"
 #include "runtime/shell/BuiltinCommands.h"
@@ -117,7 +118,8 @@ int Application::main(const std::vector<std::string>& args) {
     terminal::Signals::startupDone();
   } catch (const StartupFailure& startup) {
     components.close();
-    console.errPrintln(messageOrTextForm(std::current_exception()));
+    // The message may quote setting values and file names.
+    console.errPrintln(terminalText(messageOrTextForm(std::current_exception())));
     return startup.exitStatus();
   } catch (const std::exception&) {
     std::exception_ptr failure = std::current_exception();
@@ -157,7 +159,8 @@ int Application::main(const std::vector<std::string>& args) {
       // The arguments were read as settings already; what the shell shows of them never
       // holds the API key.
       std::vector<std::string> shown;
-      for (const auto& argument : args) shown.push_back(argumentForDisplay(argument));
+      const std::string apiKey = settings->apiKey().value_or("");
+      for (const auto& argument : args) shown.push_back(argumentForDisplay(argument, apiKey));
       std::string line = shell::LineParser::joinArguments(shown);
       shell::SingleLineInput input(shell::LineParser::splitOneShot(line), line);
       shell.run(input);

@@ -278,6 +278,27 @@ TEST_F(ProgramSettingsTest, StartUpFailuresEndWithOne) {
   EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
+// A start-up failure quotes setting values and file names as they came: shown escaped.
+TEST_F(ProgramSettingsTest, StartUpFailureShowsQuotedControlCharactersEscaped) {
+  ProcessResult result = run({"version"}, environment({{"LOGGING_LEVEL_ROOT", "x\x1b[31mRED\x07"}}));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\x07'), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("x\\u001B[31mRED\\u0007"), std::string::npos) << result.err;
+}
+
+// The key may reach its setting through a placeholder naming another argument: that
+// argument is not shown either.
+TEST_F(ProgramSettingsTest, ArgumentThatGivesTheKeyThroughAPlaceholderIsShownRedacted) {
+  writeFile(work() / "application.yml", "tolva:\n  client:\n    apiKey: ${my.key}\n");
+  ProcessResult result = run({"--my.key=" + kApiKey, "bogus"}, environment({}, false));
+  const std::string message = "No command found for '--my.key=[redacted] bogus'";
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, kRed + message + kReset + "\n");
+  EXPECT_EQ(result.err.find(kApiKey), std::string::npos) << result.err;
+}
+
 TEST_F(ProgramSettingsTest, JsonSettingsArgumentInEitherSpellingShowsTheKeyNowhere) {
   const std::string json = "{\"tolva\":{\"client\":{\"apiKey\":\"" + kApiKey + "\"}}}";
   for (const std::string name : {"SPRING_APPLICATION_JSON", "spring.application.json"}) {

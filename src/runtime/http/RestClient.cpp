@@ -90,30 +90,33 @@ bool RestClient::postForJson(std::string_view path, const HttpHeaders& headers,
   RawResponse r = transport_->post(url, headers, body);
   ContentType contentType = contentTypeOf(r);
   std::vector<std::string> secrets = secretsOf(headers);
+  // The service's words, as failure messages quote them: never with the key.
+  const std::string reasonPhrase = redactSecrets(r.reasonPhrase, secrets);
+  const std::string shownType = redactSecrets(contentType.text, secrets);
 
   if (r.statusReceived) {
     // A body that broke off cannot be read: the status failure then shows "[no body]".
     std::string errorBody = r.failure ? std::string() : r.body;
     if (r.status >= 400 && r.status <= 499) {
-      throw HttpClientErrorException(r.status, r.reasonPhrase, r.headers, std::move(errorBody),
+      throw HttpClientErrorException(r.status, reasonPhrase, r.headers, std::move(errorBody),
                                      contentType.charset, secrets);
     }
     if (r.status >= 500 && r.status <= 599) {
-      throw HttpServerErrorException(r.status, r.reasonPhrase, r.headers, std::move(errorBody),
+      throw HttpServerErrorException(r.status, reasonPhrase, r.headers, std::move(errorBody),
                                      contentType.charset, secrets);
     }
     if (hasNoContent(r)) return false;
   }
-  if (r.failure) throw RestClientException(extractionMessage(typeName, contentType.text), r.failure);
+  if (r.failure) throw RestClientException(extractionMessage(typeName, shownType), r.failure);
   if (r.body.empty()) return false;
   if (!contentType.json) {
-    throw UnknownContentTypeException(typeName, contentType.text, r.status, r.reasonPhrase,
+    throw UnknownContentTypeException(typeName, shownType, r.status, reasonPhrase,
                                       r.headers, r.body);
   }
   try {
     read(r.body, contentType.charset);
   } catch (const Failure& failure) {
-    throw RestClientException(extractionMessage(typeName, contentType.text), redactedCause(failure, secrets));
+    throw RestClientException(extractionMessage(typeName, shownType), redactedCause(failure, secrets));
   }
   return true;
 }

@@ -195,7 +195,7 @@ static std::string looseName(std::string_view name) {
   return loose;
 }
 
-std::string argumentForDisplay(const std::string& argument) {
+std::string argumentForDisplay(const std::string& argument, std::string_view apiKey) {
   const std::size_t equals = argument.find('=');
   // No value to hide, or no setting at all ("--=..." ends start-up before anything is shown).
   if (argument.rfind("--", 0) != 0 || equals == std::string::npos || equals == 2) return argument;
@@ -203,7 +203,8 @@ std::string argumentForDisplay(const std::string& argument) {
   const std::string loose = looseName(std::string_view(argument).substr(2, equals - 2));
   const bool nearSpelling = loose == looseName(kApiKey) || loose == looseName(kApiKeyVariable) ||
                             loose == looseName("spring.application.json");
-  if (!nearSpelling && !holdsApiKey(commandLineSource({argument}))) return argument;
+  const bool holdsKey = !apiKey.empty() && argument.find(apiKey, equals + 1) != std::string::npos;
+  if (!nearSpelling && !holdsKey && !holdsApiKey(commandLineSource({argument}))) return argument;
   return argument.substr(0, equals + 1) + "[redacted]";
 }
 

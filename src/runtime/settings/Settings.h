@@ -60,7 +60,9 @@ std::vector<std::pair<std::string, std::string>> processEnvironment();
 // A command-line argument as it may be shown: an argument that start-up reads as a setting
 // that can carry the API key (tolva.client.apiKey in any spelling start-up takes for it,
 // TOLVA_API_KEY, spring.application.json and SPRING_APPLICATION_JSON) keeps its name and shows
-// "[redacted]" as its value.
-std::string argumentForDisplay(const std::string& argument);
+// "[redacted]" as its value, as do near spellings of those names and any `--name=value`
+// argument whose value holds `apiKey` (the key start-up resolved, which may have reached the
+// key's setting through a placeholder naming another argument).
+std::string argumentForDisplay(const std::string& argument, std::string_view apiKey = {});
 
 }  // namespace tolva

@@ -157,7 +157,7 @@ Outcome Shell::execute(const CommandRegistration& registration, const std::strin
     std::string text;
     for (const auto& message : parse->messages()) {
       text += color::kRed;
-      text += message;
+      text += terminalText(message);  // quotes words of the line, which a script file may give
       text += color::kReset;
       text += '\n';
     }
@@ -178,7 +178,7 @@ Outcome Shell::execute(const CommandRegistration& registration, const std::strin
 void Shell::report(const Outcome& outcome) {
   if (outcome.kind == Outcome::Kind::Failure) {
     if (const auto* notFound = failureAs<CommandNotFoundFailure>(outcome.failure)) {
-      console_.println(std::string(color::kRed) + *notFound->message() + color::kReset);
+      console_.println(std::string(color::kRed) + terminalText(*notFound->message()) + color::kReset);
       console_.flush();
       return;
     }

@@ -627,6 +627,27 @@ TEST_F(RestClientTest, NeverShowsTheCredentialsAnAnswerRepeats) {
             "Caused by: HttpMessageNotReadableException: JSON parse error: Unrecognized token 'key [redacted]'\n");
 }
 
+// Nor in its status line's reason phrase or its content type, which failure messages quote too.
+TEST_F(RestClientTest, NeverShowsTheCredentialsInTheReasonPhraseOrContentType) {
+  server.enqueue(rawReply(401, "bad key secret-key-123", {{"Content-Length", "0"}}, ""));
+  server.enqueue(rawReply(200, "OK", {{"Content-Type", "text/secret-key-123"}, {"Content-Length", "2"}}, "{}"));
+  RestClient c = client();
+  auto failureText = [&] {
+    try {
+      c.postForJson("sanctions/query", requestHeaders(), "{}", kType, [](std::string_view, std::string_view) {});
+    } catch (const RestClientException&) {
+      return describeFailure(std::current_exception());
+    }
+    return std::string("no failure");
+  };
+  const std::string first = failureText();
+  EXPECT_EQ(first.find("secret-key-123"), std::string::npos) << first;
+  EXPECT_NE(first.find("401 bad key [redacted]: [no body]"), std::string::npos) << first;
+  const std::string second = failureText();
+  EXPECT_EQ(second.find("secret-key-123"), std::string::npos) << second;
+  EXPECT_NE(second.find("content type [text/[redacted]]"), std::string::npos) << second;
+}
+
 }  // namespace
 }  // namespace tolva::http
 

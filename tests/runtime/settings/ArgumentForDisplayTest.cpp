@@ -47,6 +47,15 @@ TEST(ArgumentForDisplayTest, HidesTheValueOfEveryArgumentReadAsASettingThatCarri
   }
 }
 
+// The key may reach its setting through a placeholder that names any other argument.
+TEST(ArgumentForDisplayTest, HidesAnyArgumentWhoseValueHoldsTheResolvedKey) {
+  EXPECT_EQ(argumentForDisplay("--my.key=s3cret", "s3cret"), "--my.key=[redacted]");
+  EXPECT_EQ(argumentForDisplay("--my.key=x-s3cret-y", "s3cret"), "--my.key=[redacted]");
+  EXPECT_EQ(argumentForDisplay("--my.key=other", "s3cret"), "--my.key=other");
+  EXPECT_EQ(argumentForDisplay("--my.key=s3cret", ""), "--my.key=s3cret");
+  EXPECT_EQ(argumentForDisplay("--s3cret", "s3cret"), "--s3cret");  // no value to hide
+}
+
 TEST(ArgumentForDisplayTest, ArgumentsWithoutAValueOrSettingAreShownAsTheyAre) {
   for (const std::string argument : {"--tolva.client.apiKey", "--TOLVA_API_KEY", "--searchValue", "--=s3cret", "--",
                                      "query", "a b", ""}) {

@@ -70,6 +70,14 @@ TEST_F(ShellTest, UnknownLinesPrintTheRedNotFoundLine) {
                            R + "No command found for 'query'" + Z + "\n");
 }
 
+// The lines may come from a script file: what the red lines quote of them shows its control
+// characters escaped.
+TEST_F(ShellTest, RedLinesQuotingTheLineShowItsControlCharactersEscaped) {
+  runInteractive({"foo\x1b]0;title\x07" "bar", "query api --no\x1b[2Jpe a b"});
+  EXPECT_EQ(out.str(), R + "No command found for 'foo\\u001B]0;title\\u0007bar'" + Z + "\n" +
+                           R + "Unrecognised option '--no\\u001B[2Jpe'" + Z + "\n");
+}
+
 TEST_F(ShellTest, WordsAreJoinedWithSingleBlanksBeforeLookup) {
   runInteractive({"screen  mx", "\"screen mx\" d"});
   ASSERT_EQ(calls.values.size(), 2u);
