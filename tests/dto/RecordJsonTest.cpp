@@ -125,10 +125,18 @@ TEST(RecordJsonTest, LoneSurrogateEscapesAreReadWhereverAStringStands) {
   EXPECT_EQ(failureOf(R"({"hitCount":"\ud800"})"),
             "Cannot read String value (\"" + d800 + "\") as `int`: not a valid whole number, for "
             "SanctionsQueryResponse[\"hitCount\"]");
-  // The rest of a string holding one is checked as strictly as ever.
-  EXPECT_NE(failureOf("{\"x\":\"\\ud800\x01\"}"), "");
-  EXPECT_NE(failureOf(R"({"x":"\ud800\x"})"), "");
-  EXPECT_NE(failureOf(R"({"x":"\ud800)"), "");
+  // The rest of a string holding one is checked as strictly as ever, and what the failure
+  // quotes of it reads as written.
+  for (const std::string& body : {std::string("{\"x\":\"\\ud800\x01\"}"), std::string(R"({"x":"\ud800\x"})"),
+                                 std::string(R"({"x":"\ud800)"), std::string(R"({"a":1e999,"x":"\udc00\q)")}) {
+    const std::string failure = failureOf(body);
+    EXPECT_NE(failure, "") << body;
+    EXPECT_EQ(failure.find("u003F"), std::string::npos) << failure;
+  }
+  EXPECT_NE(failureOf(R"({"x":"\ud800\x"})").find(R"(last read: '"\ud800\x')"), std::string::npos)
+      << failureOf(R"({"x":"\ud800\x"})");
+  EXPECT_NE(failureOf("{\"x\":\"\\ud800\x01\"}").find("last read: '\"\\ud800<U+0001>'"), std::string::npos)
+      << failureOf("{\"x\":\"\\ud800\x01\"}");
 }
 
 TEST(RecordJsonTest, NullsAndAbsentValues) {

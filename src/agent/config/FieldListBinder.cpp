@@ -99,6 +99,19 @@ std::optional<FieldListKey> fieldListKeyOf(std::string_view key, bool environmen
 std::vector<FieldListMap::Entry> bindFieldLists(const settings::PropertySources& sources) {
   std::vector<std::string> names;                  // first-met order
   std::map<std::string, std::vector<std::string>> bound;
+  // Each item is resolved on its own, within the length limit of one value; this bounds them
+  // all together, so that many short items naming one long value cannot fill the memory.
+  constexpr std::size_t kMaxResolvedTotal = std::size_t{16} << 20;
+  std::size_t resolvedTotal = 0;
+  auto resolve = [&](const std::string& text, const std::string& key) {
+    std::string value = sources.resolve(text, key);
+    resolvedTotal += value.size();
+    if (resolvedTotal > kMaxResolvedTotal) {
+      throw StartupFailure("The field lists take more than " + std::to_string(kMaxResolvedTotal >> 20) +
+                           " MiB once their placeholders are resolved");
+    }
+    return value;
+  };
   for (const auto& source : sources.sources()) {
     std::vector<std::string> metHere;
     std::map<std::string, Given> given;
@@ -116,14 +129,14 @@ std::vector<FieldListMap::Entry> bindFieldLists(const settings::PropertySources&
       const Given& g = given[name];
       std::vector<std::string> expressions;
       if (g.text) {
-        expressions = splitCommaList(sources.resolve(*g.text));
+        expressions = splitCommaList(resolve(*g.text, {}));
       } else {
         std::size_t expected = 0;
         for (const auto& [index, item] : g.items) {
           if (index != expected) {
             throw StartupFailure("The elements [" + item.first + "] of " + source.name + " were left unbound");
           }
-          expressions.push_back(sources.resolve(item.second));
+          expressions.push_back(resolve(item.second, item.first));
           ++expected;
         }
       }

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <memory>
@@ -97,7 +99,8 @@ class RecordHandler {
  public:
   using json = nlohmann::json;
 
-  RecordHandler(RecordReader& root, const TokenMasks& masks) : root_(root), masks_(masks) {}
+  RecordHandler(RecordReader& root, const std::string& text, const TokenMasks& masks)
+      : root_(root), text_(text), masks_(masks) {}
 
   bool null() {
     switch (slot()) {
@@ -218,13 +221,14 @@ class RecordHandler {
 
   bool end_array() { return leave(); }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t position, const std::string& lastRead, const nlohmann::detail::exception& e) {
     std::string message = e.what();
     // Drop the library's "[json.exception.parse_error.101] " tag.
     if (!message.empty() && message[0] == '[') {
       const std::size_t close = message.find("] ");
       if (close != std::string::npos) message.erase(0, close + 2);
     }
+    quoteAsWritten(message, position, lastRead);
     if (message.size() > 4 * kMaxQuoted) message = message.substr(0, 4 * kMaxQuoted) + "...";
     return fail(message);
   }
@@ -235,6 +239,40 @@ class RecordHandler {
 
  private:
   Frame& top() { return frames_.back(); }
+
+  // The library shows a control character of a token it quotes as <U+XXXX>.
+  static std::string shownToken(std::string_view raw) {
+    std::string shown;
+    for (char c : raw) {
+      if (static_cast<unsigned char>(c) <= 0x1F) {
+        char code[9];
+        std::snprintf(code, sizeof code, "<U+%.4X>", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        shown += code;
+      } else {
+        shown += c;
+      }
+    }
+    return shown;
+  }
+
+  // The library quotes the token it last read ("last read: '...'") from the masked text; the
+  // masked spans in the quote are put back as written. `position` is where reading stopped.
+  void quoteAsWritten(std::string& message, std::size_t position, const std::string& lastRead) const {
+    std::size_t end = std::min(position, text_.size());
+    std::size_t start = end;
+    // Walk back over the raw bytes whose shown form is the quote.
+    for (std::size_t q = lastRead.size(); q > 0; --start) {
+      if (start == 0) return;
+      const std::string shown = shownToken(std::string_view(text_).substr(start - 1, 1));
+      if (q < shown.size() || lastRead.compare(q - shown.size(), shown.size(), shown) != 0) return;
+      q -= shown.size();
+    }
+    const std::string written = shownToken(masks_.unmasked(std::string_view(text_).substr(start, end - start), start));
+    if (written == lastRead) return;
+    const std::string quote = "last read: '" + lastRead + "'";
+    const std::size_t at = message.rfind(quote);
+    if (at != std::string::npos) message.replace(at + 12, lastRead.size(), written);
+  }
 
   Slot slot() const {
     if (skipDepth_ > 0) return Slot::Ignored;
@@ -390,6 +428,7 @@ class RecordHandler {
   }
 
   RecordReader& root_;
+  const std::string& text_;  // as tokenised: masked
   const TokenMasks& masks_;
   std::size_t numbers_ = 0;  // number tokens met so far
   std::size_t strings_ = 0;  // string tokens met so far, names included
@@ -412,7 +451,7 @@ bool readJson(std::string_view body, std::string_view charset, RecordReader& roo
   if (start == text.size()) throw JsonReadFailure("No content to map due to end-of-input");
 
   const TokenMasks masks = TokenMasks::maskIn(text);
-  RecordHandler handler(root, masks);
+  RecordHandler handler(root, text, masks);
   // Not strict: parsing ends with the first complete value and never looks past it.
   const bool ok = nlohmann::json::sax_parse(text, &handler, nlohmann::json::input_format_t::json,
                                             /*strict=*/false, /*ignore_comments=*/false);

@@ -137,7 +137,8 @@ std::string unescaped(const std::string& text, std::size_t begin, std::size_t en
 // Masks the lone surrogate escapes of the string token that opens at `open`; returns the
 // position after the token.
 std::size_t maskString(std::string& text, std::size_t open, std::size_t ordinal,
-                       std::vector<std::pair<std::size_t, std::string>>& masked) {
+                       std::vector<std::pair<std::size_t, std::string>>& masked,
+                       std::vector<std::pair<std::size_t, std::string>>& spans) {
   std::vector<std::size_t> lone;
   std::size_t i = open + 1;
   while (i < text.size() && text[i] != '"') {
@@ -157,7 +158,10 @@ std::size_t maskString(std::string& text, std::size_t open, std::size_t ordinal,
   }
   if (!lone.empty()) {
     masked.emplace_back(ordinal, unescaped(text, open + 1, std::min(i, text.size())));
-    for (std::size_t at : lone) text.replace(at, 6, "\\u003F");
+    for (std::size_t at : lone) {
+      spans.emplace_back(at, text.substr(at, 6));
+      text.replace(at, 6, "\\u003F");
+    }
   }
   return i + 1;
 }
@@ -171,7 +175,7 @@ TokenMasks TokenMasks::maskIn(std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (c == '"') {
-      i = maskString(text, i, strings++, result.strings_);
+      i = maskString(text, i, strings++, result.strings_, result.spans_);
       continue;
     }
     if (!isDigit(c) && c != '-') {
@@ -183,6 +187,7 @@ TokenMasks TokenMasks::maskIn(std::string& text) {
     const std::string token = text.substr(i, end - i);
     if (isJsonNumber(token) && overflowsDouble(token)) {
       result.numbers_.emplace_back(numbers, token);
+      result.spans_.emplace_back(i, token);
       text[i] = '0';
       std::fill(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                 text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
@@ -191,6 +196,19 @@ TokenMasks TokenMasks::maskIn(std::string& text) {
     i = end;
   }
   return result;
+}
+
+std::string TokenMasks::unmasked(std::string_view masked, std::size_t offset) const {
+  std::string text(masked);
+  const auto first = std::lower_bound(spans_.begin(), spans_.end(), offset,
+                                      [](const auto& span, std::size_t o) { return span.first + span.second.size() <= o; });
+  for (auto it = first; it != spans_.end() && it->first < offset + text.size(); ++it) {
+    // A span may begin before the piece or run past its end: only the overlap is put back.
+    const std::size_t from = std::max(it->first, offset);
+    const std::size_t to = std::min(it->first + it->second.size(), offset + text.size());
+    text.replace(from - offset, to - from, it->second, from - it->first, to - from);
+  }
+  return text;
 }
 
 const std::string* TokenMasks::find(const Masked& masked, std::size_t ordinal) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,12 +30,17 @@ class TokenMasks {
   // included, 0-based, in document order), when it held a lone surrogate escape.
   const std::string* originalString(std::size_t ordinal) const;
 
+  // `masked`, a piece of the masked text that starts at `offset`, with every masked span in
+  // it put back as written (the same length).
+  std::string unmasked(std::string_view masked, std::size_t offset) const;
+
  private:
   using Masked = std::vector<std::pair<std::size_t, std::string>>;  // by ascending ordinal
   static const std::string* find(const Masked& masked, std::size_t ordinal);
 
   Masked numbers_;
   Masked strings_;
+  Masked spans_;  // each masked span's offset and written text, by ascending offset
 };
 
 }  // namespace tolva::json

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "runtime/settings/Placeholders.h"
 #include "runtime/settings/PropertiesReader.h"
 #include "runtime/settings/PropertyNames.h"
 #include "runtime/settings/StartupFailure.h"
@@ -247,13 +248,19 @@ std::vector<ConfigFileLoader::Group> ConfigFileLoader::groupsOf(const std::strin
   return groups;
 }
 
-PropertySources ConfigFileLoader::readSoFar() const {
-  std::vector<PropertySource> chain = outside_.sources();
-  for (auto it = read_.rbegin(); it != read_.rend(); ++it) {
-    if (!it->onProfile || (knownProfiles_ && matchesProfiles(*it->onProfile, *knownProfiles_))) chain.push_back(*it);
-  }
-  chain.push_back(builtIn_);
-  return PropertySources(std::move(chain));
+std::string ConfigFileLoader::resolveSoFar(std::string_view text) const {
+  // Looked up in place: copying every source read so far for each import would make a file
+  // with many imports cost its settings times its imports.
+  auto lookup = [this](std::string_view name) -> std::optional<std::string> {
+    if (auto value = outside_.raw(name)) return value;
+    for (auto it = read_.rbegin(); it != read_.rend(); ++it) {
+      if (it->onProfile && !(knownProfiles_ && matchesProfiles(*it->onProfile, *knownProfiles_))) continue;
+      if (const std::string* value = it->lookup(name)) return *value;
+    }
+    if (const std::string* value = builtIn_.lookup(name)) return *value;
+    return std::nullopt;
+  };
+  return resolvePlaceholders(text, lookup);
 }
 
 void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector<PropertySource>& out,
@@ -281,9 +288,8 @@ void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector
     read_.push_back(document);
     std::vector<std::string> activation = listValues(document, "spring.config.activate.on-profile");
     if (!activation.empty()) {
-      const PropertySources context = readSoFar();
       std::string expressions;
-      for (const auto& item : activation) expressions += (expressions.empty() ? "" : ",") + context.resolve(item);
+      for (const auto& item : activation) expressions += (expressions.empty() ? "" : ",") + resolveSoFar(item);
       document.onProfile = expressions;
       read_.back().onProfile = expressions;
       out.push_back(std::move(document));
@@ -293,7 +299,7 @@ void ConfigFileLoader::loadFile(const fs::path& file, bool optional, std::vector
     std::vector<std::string> imports = listValues(document, "spring.config.import");
     out.push_back(std::move(document));
     for (const auto& item : imports) {
-      std::string location = readSoFar().resolve(item);
+      std::string location = resolveSoFar(item);
       if (trimmed(location).empty()) continue;
       importedFiles_ = true;
       for (const auto& place : expand(location, file.parent_path())) {

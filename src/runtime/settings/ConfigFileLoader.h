@@ -49,7 +49,9 @@ class ConfigFileLoader {
   void loadProfile(const Place& place, const std::string& profile, std::vector<PropertySource>& out);
   void loadFile(const std::filesystem::path& file, bool optional, std::vector<PropertySource>& out,
                 const std::string& format);
-  PropertySources readSoFar() const;
+  // Resolves `text` against all that is loaded so far: the outside sources, the documents read
+  // (latest first, those of a profile once it matches) and the built-in document.
+  std::string resolveSoFar(std::string_view text) const;
   std::vector<std::string> profiles(const std::vector<PropertySource>& plainLowestFirst) const;
 
   const PropertySources& outside_;

@@ -108,6 +108,19 @@ TEST(FieldListBinderTest, ExpressionsHavePlaceholdersResolved) {
   EXPECT_THROW(bindFieldLists(missing), PlaceholderFailure);
 }
 
+// Many short items naming one long value: each fits the limit of one value, all together
+// would fill the memory.
+TEST(FieldListBinderTest, ItemsTogetherResolvingBeyondTheTotalLimitEndStartUp) {
+  std::vector<std::pair<std::string, std::string>> entries = {{"big", std::string(1 << 20, 'x')}};
+  for (int i = 0; i < 1500; ++i) entries.emplace_back("tolva.mx-configs.list.bic[" + std::to_string(i) + "]", "${big}");
+  PropertySources sources({source("application.yml", entries)});
+  EXPECT_EQ(testing::startupFailureMessage([&] { bindFieldLists(sources); }),
+            "The field lists take more than 16 MiB once their placeholders are resolved");
+  entries.resize(16);  // 15 items of 1 MiB fit
+  PropertySources fitting({source("application.yml", entries)});
+  EXPECT_EQ(bindFieldLists(fitting).front().second.size(), 15u);
+}
+
 TEST(FieldListBinderTest, ItemsWithAGapEndStartUp) {
   PropertySources sources({source("f.properties", {{"tolva.mx-configs.list.bic[0]", "//A"},
                                                    {"tolva.mx-configs.list.bic[2]", "//C"}})});
