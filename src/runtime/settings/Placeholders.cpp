@@ -38,6 +38,13 @@ std::size_t findSeparator(std::string_view inner) {
   return std::string_view::npos;
 }
 
+// A value as a failure message quotes it: a long one only by its beginning.
+std::string quoted(std::string_view value) {
+  constexpr std::size_t kMaxQuoted = 256;
+  if (value.size() <= kMaxQuoted) return "\"" + std::string(value) + "\"";
+  return "\"" + std::string(value.substr(0, kMaxQuoted)) + "...\"";
+}
+
 class Resolver {
  public:
   Resolver(const RawLookup& lookup, std::string_view original, std::string_view key)
@@ -67,8 +74,8 @@ class Resolver {
       } else if (sep != std::string_view::npos) {
         out += resolve(inner.substr(sep + 1));
       } else {
-        throw PlaceholderFailure("Could not resolve placeholder '" + name + "' in value \"" +
-                                 std::string(original_) + "\"");
+        const std::string shownName = name.size() <= 256 ? name : name.substr(0, 256) + "...";
+        throw PlaceholderFailure("Could not resolve placeholder '" + shownName + "' in value " + quoted(original_));
       }
       checkLength(out);
       i = end + 1;
@@ -108,7 +115,7 @@ class Resolver {
   std::string outermost() const {
     if (!key_.empty()) return "value of '" + std::string(key_) + "'";
     if (!within_.empty()) return "value of '" + within_.front() + "'";
-    return "value \"" + std::string(original_) + "\"";
+    return "value " + quoted(original_);
   }
 
   const RawLookup& lookup_;

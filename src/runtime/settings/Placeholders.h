@@ -15,9 +15,9 @@ using RawLookup = std::function<std::optional<std::string>(std::string_view name
 // far shorter; the limit stops a few lines of doubling placeholders from filling the memory.
 constexpr std::size_t kMaxResolvedLength = 1024 * 1024;
 
-// How deep placeholders may nest (in values, names and defaults): resolving them takes stack
-// for each level, and real settings nest a few levels at most.
-constexpr std::size_t kMaxPlaceholderDepth = 1000;
+// How deep placeholders may nest (in values, names and defaults): each level takes stack and
+// a scan of the text it holds, and real settings nest a few levels at most.
+constexpr std::size_t kMaxPlaceholderDepth = 64;
 
 // Replaces every ${NAME} and ${NAME:default} in `text` with the named setting's value, itself
 // resolved in turn; placeholders may nest in names, defaults and values. A default is used

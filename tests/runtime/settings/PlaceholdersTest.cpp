@@ -140,8 +140,25 @@ TEST(PlaceholdersTest, NestingDeeperThanTheLimitFailsInsteadOfExhaustingTheStack
   // Names nest as deep as values do.
   std::string nestedNames = "lol";
   for (std::size_t n = 0; n < 2 * kMaxPlaceholderDepth; ++n) nestedNames = "${" + nestedNames + ":x}";
+  // A long value is quoted by its beginning only.
   EXPECT_EQ(testing::startupFailureMessage([&] { resolvePlaceholders(nestedNames, chain); }),
-            "Placeholders nest deeper than " + levels + " levels in the value \"" + nestedNames + "\"");
+            "Placeholders nest deeper than " + levels + " levels in the value \"" + nestedNames.substr(0, 256) +
+                "...\"");
+  // Each level scans the text it holds: deep defaults around a long name stay cheap, and the
+  // failure does not quote the whole name.
+  std::string wrapped;
+  for (std::size_t n = 0; n < 2 * kMaxPlaceholderDepth; ++n) wrapped += "${u:";
+  wrapped += std::string(8 << 20, 'n') + std::string(2 * kMaxPlaceholderDepth, '}');
+  const std::string failure = testing::startupFailureMessage([&] { resolvePlaceholders(wrapped, chain, "k"); });
+  EXPECT_EQ(failure, "Placeholders nest deeper than " + levels + " levels in the value of 'k'");
+}
+
+TEST(PlaceholdersTest, AnUnresolvableLongNameIsQuotedByItsBeginning) {
+  const std::map<std::string, std::string, std::less<>> none;
+  const std::string name(1000, 'n');
+  EXPECT_EQ(testing::startupFailureMessage([&] { resolvePlaceholders("${" + name + "}", lookupIn(none)); }),
+            "Could not resolve placeholder '" + name.substr(0, 256) + "...' in value \"${" + name.substr(0, 254) +
+                "...\"");
 }
 
 }  // namespace
