@@ -4,9 +4,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace tolva::testing {
@@ -51,6 +53,15 @@ PtySession::~PtySession() {
 }
 
 void PtySession::type(const std::string& keys) {
+  // The line editor switches the terminal out of line mode after it shows the prompt, and
+  // that switch discards input not yet read: keys typed before it would be lost. Wait for it
+  // (briefly: a terminal that stays in line mode gets the keys all the same).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  termios mode{};
+  while (::tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) != 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    readSome(10);
+  }
   size_t written = 0;
   while (written < keys.size()) {
     ssize_t n = ::write(master_, keys.data() + written, keys.size() - written);
