@@ -12,7 +12,6 @@
 #include "agent/ComponentRegistry.h"
 #include "agent/config/FieldListBinder.h"
 #include "runtime/console/Console.h"
-#include "runtime/console/TerminalText.h"
 #include "runtime/failure/Failure.h"
 #include "runtime/settings/Settings.h"
 #include "runtime/shell/BuiltinCommands.h"
@@ -118,8 +117,7 @@ int Application::main(const std::vector<std::string>& args) {
     terminal::Signals::startupDone();
   } catch (const StartupFailure& startup) {
     components.close();
-    // The message may quote setting values and file names.
-    console.errPrintln(terminalText(messageOrTextForm(std::current_exception())));
+    console.errPrintln(messageOrTextForm(std::current_exception()));
     return startup.exitStatus();
   } catch (const std::exception&) {
     std::exception_ptr failure = std::current_exception();

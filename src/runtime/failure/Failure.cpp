@@ -79,10 +79,10 @@ std::string messageOrTextForm(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const Failure& f) {
-    if (f.message() && !f.message()->empty()) return *f.message();
-    return f.toString();
+    if (f.message() && !f.message()->empty()) return terminalText(*f.message());
+    return terminalText(f.toString());
   } catch (...) {
-    return textForm(failure);
+    return terminalText(textForm(failure));
   }
 }
 

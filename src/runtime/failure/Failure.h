@@ -59,7 +59,8 @@ class StackExhaustion : public std::bad_alloc {
 bool isExhaustion(std::exception_ptr failure);
 
 // The message of a failure as a shell line shows it: its message, or, when it has none or
-// an empty one, its text form ("Kind" or "Kind: message").
+// an empty one, its text form ("Kind" or "Kind: message"). Messages may quote text from
+// outside, so it is shown escaped (see TerminalText.h), as describeFailure shows it.
 std::string messageOrTextForm(std::exception_ptr failure);
 
 // The text form of any failure: a Failure's toString(), otherwise a kind derived from

@@ -177,8 +177,8 @@ Outcome Shell::execute(const CommandRegistration& registration, const std::strin
 
 void Shell::report(const Outcome& outcome) {
   if (outcome.kind == Outcome::Kind::Failure) {
-    if (const auto* notFound = failureAs<CommandNotFoundFailure>(outcome.failure)) {
-      console_.println(std::string(color::kRed) + terminalText(*notFound->message()) + color::kReset);
+    if (failureAs<CommandNotFoundFailure>(outcome.failure)) {
+      console_.println(std::string(color::kRed) + messageOrTextForm(outcome.failure) + color::kReset);
       console_.flush();
       return;
     }
@@ -205,7 +205,7 @@ void Shell::report(const Outcome& outcome) {
 
 void Shell::reportFailure(std::exception_ptr failure) {
   lastFailure_ = failure;
-  console_.println(std::string(color::kRed) + terminalText(messageOrTextForm(failure)) + color::kReset);
+  console_.println(std::string(color::kRed) + messageOrTextForm(failure) + color::kReset);
   if (mode_ == RunMode::Interactive) {
     console_.println(std::string(color::kRed) +
                      "Details of the error have been omitted. You can use the " + color::kBold +
