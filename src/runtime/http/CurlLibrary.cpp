@@ -53,7 +53,6 @@ Function resolve(const char* name) {
 TOLVA_CURL_FORWARD(CURLcode, curl_global_init, (long flags), (flags))
 TOLVA_CURL_FORWARD(CURL*, curl_easy_init, (void), ())
 TOLVA_CURL_FORWARD(void, curl_easy_cleanup, (CURL * handle), (handle))
-TOLVA_CURL_FORWARD(void, curl_easy_reset, (CURL * handle), (handle))
 TOLVA_CURL_FORWARD(CURLcode, curl_easy_perform, (CURL * handle), (handle))
 TOLVA_CURL_FORWARD(const char*, curl_easy_strerror, (CURLcode code), (code))
 TOLVA_CURL_FORWARD(curl_slist*, curl_slist_append, (curl_slist * list, const char* text), (list, text))
